@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <climits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -222,6 +222,8 @@ struct TimeCase {
     const char* shown;
 };
 
+void PrintTo(const TimeCase& c, std::ostream* os) { *os << c.ms << " ms"; }
+
 class RankingTimeFormat : public RankingView, public ::testing::WithParamInterface<TimeCase> {};
 
 TEST_P(RankingTimeFormat, MinutesSecondsHundredths) {
@@ -248,6 +250,8 @@ struct MarkCase {
     int newEntry;
     int redEntry;  // -1 for none
 };
+
+void PrintTo(const MarkCase& c, std::ostream* os) { *os << "newEntryIndex " << c.newEntry; }
 
 class RankingNewEntry : public RankingView, public ::testing::WithParamInterface<MarkCase> {};
 
@@ -278,6 +282,8 @@ struct ButtonSetCase {
     int newEntry;
     std::vector<int> buttons;
 };
+
+void PrintTo(const ButtonSetCase& c, std::ostream* os) { *os << "newEntryIndex " << c.newEntry; }
 
 class RankingButtonSet : public RankingView, public ::testing::WithParamInterface<ButtonSetCase> {};
 
@@ -320,6 +326,10 @@ struct HoverCase {
     int hovered;
 };
 
+void PrintTo(const HoverCase& c, std::ostream* os) {
+    *os << "newEntryIndex " << c.newEntry << " at (" << c.x << ", " << c.y << ")";
+}
+
 class RankingHover : public RankingView, public ::testing::WithParamInterface<HoverCase> {};
 
 // The hover found by a frame's update is drawn by the next frame.
@@ -352,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(
         HoverCase{-1, 320, 394, noButton}, HoverCase{-1, 320, 446, noButton},
         // where the buttons of a game would be, nothing is hovered when only viewing
         HoverCase{-1, 100, 420, noButton}, HoverCase{-1, 500, 420, noButton},
-        // and "戻る"'s place is empty after a game, but for the overlap with the other two
+        // "戻る" is never hovered after a game, not even on its own place
         HoverCase{2, 300, 420, noButton},
         // outside the window
         HoverCase{2, -5, 420, noButton}, HoverCase{-1, 320, 480, noButton}));
@@ -459,6 +469,8 @@ struct ActionCase {
     bool toTitle;  // titleEnter; otherwise startGame
 };
 
+void PrintTo(const ActionCase& c, std::ostream* os) { *os << c.name; }
+
 class RankingAction : public RankingView, public ::testing::WithParamInterface<ActionCase> {};
 
 TEST_P(RankingAction, FiresOnReleaseWithSoundAndActsAfterTheFadeOut) {
@@ -508,6 +520,8 @@ struct PressCase {
     std::vector<PressStep> steps;  // after the fade-in, one frame each
     bool fires;
 };
+
+void PrintTo(const PressCase& c, std::ostream* os) { *os << c.name; }
 
 class RankingPress : public RankingView, public ::testing::WithParamInterface<PressCase> {};
 
