@@ -88,10 +88,10 @@ protected:
         newEntryIndex = -99;  // the ranking has not been asked
     }
 
-    // Deals a board of "あ" with "お" on `targets`, with the clock at kDealClock.
-    void deal(const std::set<int>& targets = {}) {
+    // Deals a board of "あ" with "お" on `targets`, with the clock at `at`.
+    void deal(const std::set<int>& targets = {}, int at = kDealClock) {
         recQueueRandom(drawsWithTargets(targets));
-        clock = kDealClock;
+        clock = at;
         recSetClock(clock);
         startGame();
     }
@@ -121,10 +121,10 @@ protected:
         return frameAfter(afterMs);
     }
 
-    // Deals and runs the countdown out: play begins at kDealClock + 2999.
-    void dealAndPlay(const std::set<int>& targets = {}) {
-        deal(targets);
-        frameAt(kDealClock + 2999);
+    // Deals and runs the countdown out: play begins 2999 ms after `at`.
+    void dealAndPlay(const std::set<int>& targets = {}, int at = kDealClock) {
+        deal(targets, at);
+        frameAt(at + 2999);
         ASSERT_EQ(playPhase, playPhasePlaying);
     }
 
