@@ -35,13 +35,13 @@ static void timerUpdate(int now) {
 
 // One coordinate of a flight, in single precision step by step, truncated toward zero,
 // then held 100 px beyond the screen's edge.
-static int flightCoordinate(int home, float velocity, int dt, int limit) {
+static int flightCoordinate(int home, float velocity, int dt, int screenExtent) {
     const float travelled = velocity * static_cast<float>(dt);
     const float offset = travelled / 1000.0f;
     const float position = static_cast<float>(home) + offset;
     int coordinate = static_cast<int>(position);
     if (coordinate < -100) coordinate = -100;
-    else if (coordinate > limit + 100) coordinate = limit + 100;
+    else if (coordinate > screenExtent + 100) coordinate = screenExtent + 100;
     return coordinate;
 }
 
