@@ -116,6 +116,14 @@ BOOL procSetCurrentDirectoryW(const WCHAR* path) { return SetCurrentDirectoryW(p
 // ---- scripting ----
 
 void recReset() { st() = State{}; }
+void recResetKeepingResources() {
+    State& s = st();
+    std::vector<std::string> soundNames = std::move(s.soundNames);
+    std::vector<RecordingFont> fonts = std::move(s.fonts);
+    s = State{};
+    s.soundNames = std::move(soundNames);
+    s.fonts = std::move(fonts);
+}
 void recSetClock(int ms) { st().clock = ms; }
 void recAdvanceClock(int ms) {
     st().clock = static_cast<int>(static_cast<unsigned>(st().clock) + static_cast<unsigned>(ms));

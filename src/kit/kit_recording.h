@@ -27,6 +27,10 @@ struct RecordingFont {
 // Back to a fresh kit: no calls, clock 0, mouse (0, 0) and no buttons, no random draws
 // queued, every sound loadable, no files, every start-up call succeeding.
 void recReset();
+// Like recReset, but the fonts already created and the sounds already loaded stay valid
+// under their handles, as they do for the whole run of the program: for tests whose
+// screen makes them once per process.
+void recResetKeepingResources();
 
 // ---- what the game reads ----
 void recSetClock(int ms);
