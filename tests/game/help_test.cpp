@@ -1,6 +1,7 @@
 // The help screen: the ten lines, the back button, the fades and the click rule.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,8 @@ struct FadeInCase {
     bool shown;  // the fade-in is over: the button drawn, no brightness call
 };
 
+void PrintTo(const FadeInCase& c, std::ostream* os) { *os << "e=" << c.e; }
+
 class HelpFadeInTest : public HelpTest, public ::testing::WithParamInterface<FadeInCase> {};
 
 TEST_P(HelpFadeInTest, FadesInOver500Ms) {
@@ -152,6 +155,8 @@ struct HoverCase {
     bool over;
 };
 
+void PrintTo(const HoverCase& c, std::ostream* os) { *os << "(" << c.x << "," << c.y << ")"; }
+
 class HelpHoverTest : public HelpTest, public ::testing::WithParamInterface<HoverCase> {};
 
 TEST_P(HelpHoverTest, BoundsAreInclusive) {
@@ -173,6 +178,8 @@ struct HelpClickCase {
     std::vector<bool> down;
     bool fires;
 };
+
+void PrintTo(const HelpClickCase& c, std::ostream* os) { *os << c.name; }
 
 class HelpClickTest : public HelpTest, public ::testing::WithParamInterface<HelpClickCase> {};
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <ostream>
 #include <vector>
 
 #include "app/game.h"
@@ -53,6 +54,10 @@ struct SaturationCase {
     bool down;
     int expected;
 };
+
+void PrintTo(const SaturationCase& c, std::ostream* os) {
+    *os << c.start << (c.down ? " held" : " up") << " -> " << c.expected;
+}
 
 class InputSaturationTest : public InputTest,
                             public ::testing::WithParamInterface<SaturationCase> {};

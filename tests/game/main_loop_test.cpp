@@ -1,6 +1,7 @@
 // Start-up, the main loop's exits and the end of the program, through runGame.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 

@@ -1,6 +1,7 @@
 // The title screen: layout, slide-in, the menu's click rule, the fade-out and the actions.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,8 @@ struct SlideCase {
     bool menu;
 };
 
+void PrintTo(const SlideCase& c, std::ostream* os) { *os << "e=" << c.e; }
+
 class TitleSlideTest : public TitleTest, public ::testing::WithParamInterface<SlideCase> {};
 
 TEST_P(TitleSlideTest, TitleSlidesDownAndRestsAt80) {
@@ -161,6 +164,8 @@ struct ClickCase {
     std::vector<bool> down;
     int fired;  // item index, -1 for nothing
 };
+
+void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.name; }
 
 class TitleClickTest : public TitleTest, public ::testing::WithParamInterface<ClickCase> {};
 

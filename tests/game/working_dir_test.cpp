@@ -2,6 +2,7 @@
 // start-up makes on each of its two paths.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ struct AnsiCase {
     char separator;
     std::string folder;
 };
+
+void PrintTo(const AnsiCase& c, std::ostream* os) { *os << c.name; }
 
 class AnsiScanTest : public ::testing::TestWithParam<AnsiCase> {};
 
