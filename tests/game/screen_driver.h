@@ -10,16 +10,22 @@
 #include "kit/kit.h"
 #include "kit/kit_recording.h"
 
-// A fresh process as far as the screens can tell: a new kit, the button sound loaded,
-// every screen's init run in start-up order, the button up and never pressed.
+// A fresh process as far as the title and help screens can tell: a new kit, the button
+// sound loaded, their inits run again, the button up and never pressed. The play and
+// ranking screens are made once per test program, as in a real run (the board among
+// what they keep); the title's actions only enter them.
 inline void freshStart() {
+    static bool othersMade = false;
     recReset();
     setLeftButtonCounterForTest(0);
     buttonSound = kitLoadSound("sounds/pressbutton.wav", 3, -1);
     titleInit();
     helpInit();
-    playInit();
-    rankingViewInit();
+    if (!othersMade) {
+        playInit();
+        rankingViewInit();
+        othersMade = true;
+    }
 }
 
 // One pass of the main loop at the given clock and mouse: input, the current screen's
