@@ -11,7 +11,7 @@
 
 namespace {
 
-class InputTest : public ::testing::Test {
+class MouseStateTest : public ::testing::Test {
 protected:
     void SetUp() override {
         recReset();
@@ -26,7 +26,7 @@ protected:
     }
 };
 
-TEST_F(InputTest, CounterMarksPressAndReleaseFrames) {
+TEST_F(MouseStateTest, CounterMarksPressAndReleaseFrames) {
     const std::vector<bool> buttons = {false, false, true, true, true, false, false};
     const std::vector<int> expected = {0, 0, 1, 2, 3, -1, -2};
     std::vector<int> counters;
@@ -34,13 +34,13 @@ TEST_F(InputTest, CounterMarksPressAndReleaseFrames) {
     EXPECT_EQ(counters, expected);
 }
 
-TEST_F(InputTest, ButtonHeldOnTheFirstFrameIsAFreshPress) { EXPECT_EQ(pass(true), 1); }
+TEST_F(MouseStateTest, ButtonHeldOnTheFirstFrameIsAFreshPress) { EXPECT_EQ(pass(true), 1); }
 
-TEST_F(InputTest, NoPressEverKeepsZero) {
+TEST_F(MouseStateTest, NoPressEverKeepsZero) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(pass(false), 0);
 }
 
-TEST_F(InputTest, OnlyTheLeftButtonCounts) {
+TEST_F(MouseStateTest, OnlyTheLeftButtonCounts) {
     recSetButtons(2 | 4);  // right and middle held
     updateInput();
     EXPECT_EQ(getLeftButtonCounter(), 0);
@@ -59,15 +59,15 @@ void PrintTo(const SaturationCase& c, std::ostream* os) {
     *os << c.start << (c.down ? " held" : " up") << " -> " << c.expected;
 }
 
-class InputSaturationTest : public InputTest,
+class MouseSaturationTest : public MouseStateTest,
                             public ::testing::WithParamInterface<SaturationCase> {};
 
-TEST_P(InputSaturationTest, StaysWithinInt) {
+TEST_P(MouseSaturationTest, StaysWithinInt) {
     setLeftButtonCounterForTest(GetParam().start);
     EXPECT_EQ(pass(GetParam().down), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, InputSaturationTest,
+INSTANTIATE_TEST_SUITE_P(Limits, MouseSaturationTest,
                          ::testing::Values(SaturationCase{INT_MAX - 1, true, INT_MAX},
                                            SaturationCase{INT_MAX, true, INT_MAX},
                                            SaturationCase{INT_MAX, false, -1},
@@ -75,14 +75,14 @@ INSTANTIATE_TEST_SUITE_P(Limits, InputSaturationTest,
                                            SaturationCase{INT_MIN, false, INT_MIN},
                                            SaturationCase{INT_MIN, true, 1}));
 
-TEST_F(InputTest, PositionIsPassedOnUnclamped) {
+TEST_F(MouseStateTest, PositionIsPassedOnUnclamped) {
     recSetMouse(-5, 700);
     updateInput();
     EXPECT_EQ(getMouseX(), -5);
     EXPECT_EQ(getMouseY(), 700);
 }
 
-TEST_F(InputTest, FailedPositionReadLeavesEverythingAlone) {
+TEST_F(MouseStateTest, FailedPositionReadLeavesEverythingAlone) {
     recSetMouse(10, 20);
     pass(true);
     pass(true);
