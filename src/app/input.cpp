@@ -1,6 +1,7 @@
 #include <climits>
 
 #include "app/game.h"
+#include "app/input_test_support.h"
 #include "kit/kit.h"
 
 static int mouseX = 0;
@@ -23,3 +24,5 @@ int updateInput() {
 int getMouseX() { return mouseX; }
 int getMouseY() { return mouseY; }
 int getLeftButtonCounter() { return leftButtonCounter; }
+
+void setLeftButtonCounterForTest(int value) { leftButtonCounter = value; }

@@ -32,6 +32,7 @@ struct State {
     int processResult = 0;
     int processAfter = 0;
     int processCalls = 0;
+    std::function<void(int)> passScript;
     std::vector<std::string> missingSounds;
     std::vector<std::string> soundNames;           // by handle - 1
     std::vector<RecordingFont> fonts;              // by handle - 1
@@ -145,6 +146,7 @@ void recSetProcessMessagesResult(int result, int afterCalls) {
     st().processResult = result;
     st().processAfter = afterCalls;
 }
+void recSetPassScript(std::function<void(int call)> script) { st().passScript = std::move(script); }
 void recSetSoundMissing(const std::string& fileName) { st().missingSounds.push_back(fileName); }
 std::map<std::string, std::string>& recFiles() { return st().files; }
 void recFailNext(const std::string& op) { st().failNext.push_back(op); }
@@ -251,6 +253,7 @@ int kitSetRunWhileInactive(int on) {
 int kitProcessMessages() {
     record("ProcessMessages", {});
     State& s = st();
+    if (s.passScript) s.passScript(s.processCalls);
     return s.processCalls++ >= s.processAfter ? s.processResult : 0;
 }
 int kitClearDrawTarget() {

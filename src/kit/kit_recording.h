@@ -7,6 +7,7 @@
 // size/2 pixels wide, a double-byte one size pixels.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -48,6 +49,9 @@ void recSetWindowModeResult(int result);
 void recSetInitResult(int result);
 // kitProcessMessages returns `result` from the `afterCalls`-th call on (0-based).
 void recSetProcessMessagesResult(int result, int afterCalls = 0);
+// Runs `script` at the start of every kitProcessMessages call with that call's 0-based
+// number, so a test can move the clock and the mouse between passes of the main loop.
+void recSetPassScript(std::function<void(int call)> script);
 void recSetSoundMissing(const std::string& fileName);
 
 // Files that kitOpenFile can read and that CreateFileA/WriteFile/MoveFileExA write.
