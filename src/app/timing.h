@@ -4,7 +4,7 @@
 // Milliseconds from the clock reading `start` to the reading `now`. The clock counts in
 // 31 bits and starts again at 0, so the difference is taken modulo 2^31: a phase that
 // spans the wrap keeps counting up instead of jumping back billions of milliseconds.
-inline int elapsedMs(int start, int now) {
+inline int clockElapsed(int start, int now) {
     return static_cast<int>((static_cast<unsigned>(now) - static_cast<unsigned>(start)) &
                             0x7FFFFFFFu);
 }

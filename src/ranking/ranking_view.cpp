@@ -7,12 +7,12 @@
 // shows the state the previous frame's update left: the first frame after entry is
 // black, and the last frame of the fade-out is drawn at the brightness before it.
 #include "app/game.h"
+#include "app/timing.h"
 #include "kit/kit.h"
 #include "ranking/ranking_table.h"
 
 enum RankingPhase { rankingFadeIn = 0, rankingShowButtons = 1, rankingFadeOut = 2 };
 
-static constexpr int rankingFadeMs = 500;
 static constexpr int rankingNoButton = -1;
 static constexpr int rankingButtonCount = 3;
 static constexpr int rankingRetryButton = 0;  // after a game, with "タイトルへ" (1)
@@ -108,20 +108,6 @@ static int firstShownButton() { return cameFromGame() ? rankingRetryButton : ran
 
 static int lastShownButton() { return cameFromGame() ? rankingRetryButton + 1 : rankingBackButton; }
 
-// Milliseconds since `start`. The clock wraps from 2147483647 to 0; taking the
-// difference modulo 2^31 keeps a fade that spans the wrap running on time.
-static int elapsedSince(int start) {
-    unsigned difference = static_cast<unsigned>(kitGetMilliseconds()) - static_cast<unsigned>(start);
-    return static_cast<int>(difference & 0x7FFFFFFFu);
-}
-
-// 0 at the start of a fade to 255 at its end. The elapsed time is capped at the fade's
-// length first, so that a long stall between frames cannot overflow the product.
-static int fadeProgress(int elapsed) {
-    if (elapsed > rankingFadeMs) elapsed = rankingFadeMs;
-    return 255 * elapsed / rankingFadeMs;
-}
-
 static void drawEntries() {
     const int h = screenHeight();
     for (int i = 0; i < rankingCount; ++i) {
@@ -170,7 +156,7 @@ static int buttonUnderCursor() {
 }
 
 static void updateFadeIn() {
-    rankingBrightness = fadeProgress(elapsedSince(rankingPhaseStart));
+    rankingBrightness = fadeInLevel(clockElapsed(rankingPhaseStart, kitGetMilliseconds()));
     if (rankingBrightness > 254) {
         rankingBrightness = 255;
         rankingPhase = rankingShowButtons;
@@ -191,7 +177,7 @@ static void updateButtons() {
 
 // The fired button stays in rankingHover and chooses the action once the fade is over.
 static void updateFadeOut() {
-    rankingBrightness = 255 - fadeProgress(elapsedSince(rankingPhaseStart));
+    rankingBrightness = fadeOutLevel(clockElapsed(rankingPhaseStart, kitGetMilliseconds()));
     if (rankingBrightness > 0) return;
     rankingBrightness = 0;
     if (rankingHover == rankingRetryButton) startGame();

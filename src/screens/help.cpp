@@ -63,7 +63,7 @@ bool cursorOverBack() {
 void helpUpdate() {
     switch (helpPhase) {
         case helpFadeIn:
-            helpBrightness = fadeInLevel(elapsedMs(helpPhaseStart, kitGetMilliseconds()));
+            helpBrightness = fadeInLevel(clockElapsed(helpPhaseStart, kitGetMilliseconds()));
             if (helpBrightness > 254) {
                 helpBrightness = 255;
                 helpPhase = helpShowing;
@@ -82,7 +82,7 @@ void helpUpdate() {
         }
         case helpFadeOut:
             // The hover is frozen: the button keeps its fill through the fade-out.
-            helpBrightness = fadeOutLevel(elapsedMs(helpPhaseStart, kitGetMilliseconds()));
+            helpBrightness = fadeOutLevel(clockElapsed(helpPhaseStart, kitGetMilliseconds()));
             if (helpBrightness <= 0) {
                 helpBrightness = 0;
                 titleEnter();

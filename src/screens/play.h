@@ -2,6 +2,7 @@
 // set-up, the update, the judging and the drawing of the play screen work on.
 #pragma once
 
+#include "app/timing.h"
 #include "kit/kit.h"
 
 static_assert(sizeof(float) == 4, "the flight speeds are 32-bit floats");
@@ -67,13 +68,6 @@ extern int barTextY;            // y of every text of the bar below the grid
 extern int countdownFont, kanaFont;
 extern KitColour playWhite, playDarkGrey, playGhostGrey, playRed;
 extern int countSound, startSound, suteSound, acSound, waSound, judgeEndSound;
-
-// Milliseconds from the clock reading `since` to `now`. The kit's clock falls back to 0
-// after 2147483647, so the count is taken modulo 2^31: a wrap in between costs nothing.
-inline int clockElapsed(int since, int now) {
-    return static_cast<int>((static_cast<unsigned>(now) - static_cast<unsigned>(since)) &
-                            0x7FFFFFFFu);
-}
 
 // The hover test of the done/next button, all four bounds inclusive.
 inline int overDoneButton(int mx, int my) {

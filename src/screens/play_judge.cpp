@@ -73,9 +73,7 @@ void judgingUpdate(int now, int mx, int my) {
 }
 
 void fadeOutUpdate(int now) {
-    // 64-bit product: a frame that comes very late must not overflow it.
-    const long long e = clockElapsed(fadeStart, now);
-    fadeBright = 255 - static_cast<int>((e * 255) / 500);
+    fadeBright = fadeOutLevel(clockElapsed(fadeStart, now));
     if (fadeBright <= 0) {
         fadeBright = 0;
         rankingViewEnter();  // this frame is still drawn, black, by the play screen

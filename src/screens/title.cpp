@@ -66,7 +66,7 @@ void runItemAction(int item) {
 
 void updateSlideIn() {
     int h = screenHeight();
-    int e = elapsedMs(titlePhaseStart, kitGetMilliseconds());
+    int e = clockElapsed(titlePhaseStart, kitGetMilliseconds());
     titleY = -(h / 6) + static_cast<int>(static_cast<long long>(h / 3) * e / kSlideInMs);
     if (titleY >= h / 6) {
         titleY = h / 6;
@@ -87,7 +87,7 @@ void updateMenu() {
 
 // The hover is frozen here: the fired item stays filled and names the action.
 void updateFadeOut() {
-    titleBrightness = fadeOutLevel(elapsedMs(titlePhaseStart, kitGetMilliseconds()));
+    titleBrightness = fadeOutLevel(clockElapsed(titlePhaseStart, kitGetMilliseconds()));
     if (titleBrightness <= 0) {
         titleBrightness = 0;
         runItemAction(menuHover);
