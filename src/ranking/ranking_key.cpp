@@ -37,8 +37,8 @@ constexpr unsigned char seedByte(int i) {
 }  // namespace
 
 const unsigned char rankingKeySeed[rankingKeyBytes] = {
-    seedByte(0), seedByte(1), seedByte(2),  seedByte(3),  seedByte(4),  seedByte(5),
-    seedByte(6), seedByte(7), seedByte(8),  seedByte(9),  seedByte(10), seedByte(11),
+    seedByte(0),  seedByte(1),  seedByte(2),  seedByte(3),  seedByte(4),  seedByte(5),
+    seedByte(6),  seedByte(7),  seedByte(8),  seedByte(9),  seedByte(10), seedByte(11),
     seedByte(12), seedByte(13), seedByte(14), seedByte(15),
 };
 
