@@ -490,13 +490,7 @@ TEST_P(RankingAction, FiresOnReleaseWithSoundAndActsAfterTheFadeOut) {
     frameAt(enterClock + 1000, 499);
     EXPECT_EQ(currentScreen, screenRanking);
     frameAt(enterClock + 1000, 500);
-    if (c.toTitle) {
-        EXPECT_EQ(currentScreen, screenTitle);
-    } else {
-        // startGame makes the play screen current; here it is enough that the screen left.
-        EXPECT_NE(currentScreen, screenRanking);
-        EXPECT_NE(currentScreen, screenQuit);
-    }
+    EXPECT_EQ(currentScreen, c.toTitle ? screenTitle : screenPlay);
     EXPECT_EQ(buttonSoundsPlayed(), 1);
 }
 
