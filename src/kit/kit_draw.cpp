@@ -144,6 +144,21 @@ int kitDrawCircle(int cx, int cy, int radius, KitColour colour, int /*filled*/, 
         plot(cx, cy, colour);
         return 0;
     }
+    if (cx - r >= 0 && cx + r < width && cy - r >= 0 && cy + r < height) {
+        // Wholly inside (every mark of the game): the textbook loop, no clipping needed.
+        std::uint32_t* centre = framePixels + cy * width + cx;
+        for (int x = 0, y = radius, decision = 1 - radius; x <= y; ++x) {
+            centre[-y * width - x] = centre[-y * width + x] = centre[y * width - x] = centre[y * width + x] = colour;
+            centre[-x * width - y] = centre[-x * width + y] = centre[x * width - y] = centre[x * width + y] = colour;
+            if (decision < 0) {
+                decision += 2 * x + 3;
+            } else {
+                decision += 2 * (x - y) + 5;
+                --y;
+            }
+        }
+        return 0;
+    }
     // The octant column x gives the pixels (cx +- x, cy +- y) and (cx +- y, cy +- x).
     // Each family is visible only for the x that put its column or row on screen, so
     // walk those four ranges (each at most 640 long) instead of the whole octant.

@@ -26,11 +26,22 @@ namespace {
 constexpr int supersample = 4;
 constexpr int maxFontSize = 1024;  // far beyond the frame; keeps the 4x rendering bounded
 
-// A glyph's coverage, trimmed to its ink; positions relative to the pen and the line's top.
+// One row of a glyph's ink: `count` pixels from `left` (pixels right of the pen), their
+// levels (0..16) at `offset` in the glyph's levels, each written four times (once per
+// byte of a pixel) so that four pixels blend in one vector step. The levels run on,
+// as 0, to a whole number of such steps: blending level 0 leaves a pixel as it is.
+struct InkRow {
+    int left = 0, count = 0, offset = 0;
+};
+
+int paddedCount(int count) { return (count + 3) & ~3; }
+
+// A glyph's coverage, trimmed to its ink row by row: only these pixels are painted.
 struct Glyph {
     int advance = 0;
-    int inkLeft = 0, inkTop = 0, inkWidth = 0, inkHeight = 0;
-    std::vector<std::uint8_t> levels;  // inkWidth * inkHeight, row-major, 0..16
+    int top = 0;               // the first row with ink, below the line's top
+    std::vector<InkRow> rows;  // from `top` down to the last row with ink
+    std::vector<std::uint8_t> levels;
 };
 
 struct Font {
@@ -116,19 +127,22 @@ Glyph makeGlyph(const Font& font, char32_t c) {
                         static_cast<int>(bitmap.rows), slot->bitmap_left,
                         supersample * font.baseline - slot->bitmap_top, cell.data(), cellWidth,
                         cellHeight);
-    int left = cellWidth, right = -1, top = cellHeight, bottom = -1;
-    for (int y = 0; y < cellHeight; ++y)
-        for (int x = 0; x < cellWidth; ++x)
-            if (cell[y * cellWidth + x]) {
-                left = std::min(left, x), right = std::max(right, x);
-                top = std::min(top, y), bottom = std::max(bottom, y);
-            }
-    if (right < 0) return glyph;
-    glyph.inkLeft = left, glyph.inkTop = top;
-    glyph.inkWidth = right - left + 1, glyph.inkHeight = bottom - top + 1;
-    glyph.levels.resize(static_cast<std::size_t>(glyph.inkWidth) * glyph.inkHeight);
-    for (int y = 0; y < glyph.inkHeight; ++y)
-        std::memcpy(&glyph.levels[y * glyph.inkWidth], &cell[(top + y) * cellWidth + left], glyph.inkWidth);
+    auto level = [&](int x, int y) { return cell[static_cast<std::size_t>(y) * cellWidth + x]; };
+    int top = 0, bottom = cellHeight - 1;
+    auto rowHasInk = [&](int y) { return std::any_of(&cell[y * cellWidth], &cell[(y + 1) * cellWidth], [](auto v) { return v != 0; }); };
+    while (top <= bottom && !rowHasInk(top)) ++top;
+    while (bottom >= top && !rowHasInk(bottom)) --bottom;
+    glyph.top = top;
+    for (int y = top; y <= bottom; ++y) {
+        InkRow row;
+        int left = 0, right = cellWidth - 1;
+        while (left <= right && level(left, y) == 0) ++left;
+        while (right >= left && level(right, y) == 0) --right;
+        row.left = left, row.count = right - left + 1, row.offset = static_cast<int>(glyph.levels.size());
+        for (int x = left; x <= right; ++x) glyph.levels.insert(glyph.levels.end(), 4, level(x, y));
+        glyph.levels.resize(glyph.levels.size() + 4 * (paddedCount(row.count) - row.count), 0);
+        glyph.rows.push_back(row);
+    }
     return glyph;
 }
 
@@ -138,21 +152,48 @@ const Glyph& glyphFor(Font& font, char32_t c) {
     return font.glyphs.emplace(c, makeGlyph(font, c)).first->second;
 }
 
+// Four pixels as 16 bytes, and widened to 16-bit lanes where level * channel fits.
+using PixelBytes = std::uint8_t __attribute__((vector_size(16)));
+using PixelLanes = std::uint16_t __attribute__((vector_size(32)));
+
+// kitBlend for `count` pixels, four at a time: the same arithmetic per byte, so the
+// result is identical, but it runs on vector registers instead of pixel by pixel.
+void blendSpan(std::uint32_t* out, const std::uint8_t* levels, int count, KitColour colour) {
+    const std::uint32_t colours[4] = {colour, colour, colour, colour};
+    PixelBytes colourBytes;
+    std::memcpy(&colourBytes, colours, sizeof colourBytes);
+    const PixelLanes colourLanes = __builtin_convertvector(colourBytes, PixelLanes);
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        PixelBytes pixelBytes, levelBytes;
+        std::memcpy(&pixelBytes, out + i, sizeof pixelBytes);
+        std::memcpy(&levelBytes, levels + 4 * i, sizeof levelBytes);
+        PixelLanes pixel = __builtin_convertvector(pixelBytes, PixelLanes);
+        PixelLanes level = __builtin_convertvector(levelBytes, PixelLanes);
+        PixelLanes mixed = (colourLanes * level + pixel * (16 - level) + 8) >> 4;
+        pixelBytes = __builtin_convertvector(mixed, PixelBytes);
+        std::memcpy(out + i, &pixelBytes, sizeof pixelBytes);
+    }
+    for (; i < count; ++i) out[i] = kitBlend(out[i], colour, levels[4 * i]);
+}
+
 void paintGlyph(const Glyph& glyph, long long penX, long long top, KitColour colour) {
     std::uint32_t* pixels = kitFramePixels();
-    long long left = penX + glyph.inkLeft, y0 = top + glyph.inkTop;
-    int firstColumn = static_cast<int>(std::clamp<long long>(-left, 0, glyph.inkWidth));
-    int endColumn = static_cast<int>(std::clamp<long long>(kitScreenWidth - left, 0, glyph.inkWidth));
-    int firstRow = static_cast<int>(std::clamp<long long>(-y0, 0, glyph.inkHeight));
-    int endRow = static_cast<int>(std::clamp<long long>(kitScreenHeight - y0, 0, glyph.inkHeight));
-    for (int row = firstRow; row < endRow; ++row) {
-        const std::uint8_t* levels = &glyph.levels[row * glyph.inkWidth];
-        std::uint32_t* out = pixels + (y0 + row) * kitScreenWidth + left + firstColumn;
-        for (int column = firstColumn; column < endColumn; ++column, ++out) {
-            std::uint32_t level = levels[column];
-            if (level == 16) *out = colour;
-            else if (level != 0) *out = kitBlend(*out, colour, level);
-        }
+    long long y0 = top + glyph.top;
+    int rowCount = static_cast<int>(glyph.rows.size());
+    int firstRow = static_cast<int>(std::clamp<long long>(-y0, 0, rowCount));
+    int endRow = static_cast<int>(std::clamp<long long>(kitScreenHeight - y0, 0, rowCount));
+    for (int r = firstRow; r < endRow; ++r) {
+        const InkRow& row = glyph.rows[r];
+        long long x0 = penX + row.left;
+        int skip = static_cast<int>(std::clamp<long long>(-x0, 0, row.count));
+        int end = static_cast<int>(std::clamp<long long>(kitScreenWidth - x0, 0, row.count));
+        if (skip >= end) continue;
+        // Whole vector steps where the padding allows it and the frame's row goes on.
+        int count = end - skip;
+        if (skip + paddedCount(count) <= paddedCount(row.count) && x0 + skip + paddedCount(count) <= kitScreenWidth)
+            count = paddedCount(count);
+        blendSpan(pixels + (y0 + r) * kitScreenWidth + x0 + skip, &glyph.levels[row.offset + 4 * skip], count, colour);
     }
 }
 

@@ -12,6 +12,10 @@
 #include "kit/kit_frame.h"
 #include "kit/kit_glyph.h"
 
+// fontconfig (2.14) loses a few bytes while it parses its own configuration; only that
+// is excused, so a leak of the kit's own still fails the test.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so"; }
+
 namespace {
 
 constexpr int W = kitScreenWidth;
@@ -171,13 +175,22 @@ TEST_F(Text, CoverageBlendsInSeventeenLevels) {
     EXPECT_TRUE(seen[16]);
     EXPECT_GE(std::count(seen.begin() + 1, seen.end() - 1, true), 8);  // anti-aliased edges
 
-    // Over a coloured background half coverage mixes the two.
-    kitClearDrawTarget();
-    kitDrawBox(0, 0, W, H, 0x0000FF, 1);
-    kitDrawString(10, 10, kanryo, 0xFF0000, kana, 0, 0);
-    bool mixed = false;
-    for (std::uint32_t p : snapshot()) mixed |= (p & 0xFF0000) && (p & 0xFF) && (p & 0xFF00) == 0;
-    EXPECT_TRUE(mixed);
+    // Over a coloured background each channel mixes as level/16 of the text's colour,
+    // rounded: (text * level + background * (16 - level) + 8) / 16.
+    auto levels = snapshot();
+    kitDrawBox(0, 0, W, H, 0x3366F0, 1);
+    kitDrawString(10, 10, kanryo, 0xC01080, kana, 0, 0);
+    auto mixed = snapshot();
+    for (int i = 0; i < W * H; ++i) {
+        std::uint32_t level = 0;
+        while ((255u * level + 8) / 16 != (levels[i] & 0xFF)) ++level;
+        std::uint32_t expected = 0;
+        for (int shift : {16, 8, 0}) {
+            std::uint32_t text = 0xC01080u >> shift & 0xFF, background = 0x3366F0u >> shift & 0xFF;
+            expected |= (text * level + background * (16 - level) + 8) / 16 << shift;
+        }
+        ASSERT_EQ(mixed[i], expected) << "pixel " << i % W << "," << i / W << " level " << level;
+    }
 }
 
 TEST_F(Text, BrightnessScalesTheText) {
@@ -229,6 +242,18 @@ TEST_F(Text, FormattedStringDrawsLikeTheString) {
     // A result longer than the buffer is cut, not overrun.
     std::string longText(1000, 'x');
     EXPECT_EQ(kitDrawFormatString(0, 0, white, small, "%s", longText.c_str()), 0);
+}
+
+// Run last: it closes the fonts the other tests share.
+TEST(FontRelease, OldHandlesGoBadAndNewFontsWork) {
+    int font = kitCreateFont(nullptr, 20, -1, kitFontAntialias4x4, -1, -1, 0, -1);
+    ASSERT_GE(font, 0);
+    kitReleaseFonts();
+    EXPECT_EQ(kitMeasureString(o, 2, font, 0), -1);
+    int again = kitCreateFont(nullptr, 20, -1, kitFontAntialias4x4, -1, -1, 0, -1);
+    ASSERT_GE(again, 0);
+    EXPECT_EQ(kitMeasureString(o, 2, again, 0), 20);
+    kitReleaseFonts();
 }
 
 }  // namespace
