@@ -148,8 +148,8 @@ int kitDrawCircle(int cx, int cy, int radius, KitColour colour, int /*filled*/, 
         // Wholly inside (every mark of the game): the textbook loop, no clipping needed.
         std::uint32_t* centre = framePixels + cy * width + cx;
         for (int x = 0, y = radius, decision = 1 - radius; x <= y; ++x) {
-            centre[-y * width - x] = centre[-y * width + x] = centre[y * width - x] = centre[y * width + x] = colour;
-            centre[-x * width - y] = centre[-x * width + y] = centre[x * width - y] = centre[x * width + y] = colour;
+            for (int sy : {-y, y}) centre[sy * width - x] = centre[sy * width + x] = colour;
+            for (int sx : {-x, x}) centre[sx * width - y] = centre[sx * width + y] = colour;
             if (decision < 0) {
                 decision += 2 * x + 3;
             } else {

@@ -129,7 +129,11 @@ Glyph makeGlyph(const Font& font, char32_t c) {
                         cellHeight);
     auto level = [&](int x, int y) { return cell[static_cast<std::size_t>(y) * cellWidth + x]; };
     int top = 0, bottom = cellHeight - 1;
-    auto rowHasInk = [&](int y) { return std::any_of(&cell[y * cellWidth], &cell[(y + 1) * cellWidth], [](auto v) { return v != 0; }); };
+    auto rowHasInk = [&](int y) {
+        for (int x = 0; x < cellWidth; ++x)
+            if (level(x, y) != 0) return true;
+        return false;
+    };
     while (top <= bottom && !rowHasInk(top)) ++top;
     while (bottom >= top && !rowHasInk(bottom)) --bottom;
     glyph.top = top;
@@ -191,9 +195,11 @@ void paintGlyph(const Glyph& glyph, long long penX, long long top, KitColour col
         if (skip >= end) continue;
         // Whole vector steps where the padding allows it and the frame's row goes on.
         int count = end - skip;
-        if (skip + paddedCount(count) <= paddedCount(row.count) && x0 + skip + paddedCount(count) <= kitScreenWidth)
+        if (skip + paddedCount(count) <= paddedCount(row.count) &&
+            x0 + skip + paddedCount(count) <= kitScreenWidth)
             count = paddedCount(count);
-        blendSpan(pixels + (y0 + r) * kitScreenWidth + x0 + skip, &glyph.levels[row.offset + 4 * skip], count, colour);
+        blendSpan(pixels + (y0 + r) * kitScreenWidth + x0 + skip,
+                  &glyph.levels[row.offset + 4 * skip], count, colour);
     }
 }
 
