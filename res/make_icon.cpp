@@ -7,6 +7,7 @@
 //   /tmp/make_icon res/kotarun.ico [font file]
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <cstdint>
 #include <cstdio>
@@ -41,7 +42,10 @@ std::vector<int> drawIcon(FT_Face face, int size) {
             if (insideTile(x, y, size)) pixels[y * size + x] = 1;
 
     FT_Set_Pixel_Sizes(face, 0, size * 86 / 100);
-    if (FT_Load_Char(face, U'お', FT_LOAD_RENDER | FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT) != 0)
+    // Strokes a little bolder than the font's, so that the small sizes stay legible.
+    if (FT_Load_Char(face, U'お', FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT) != 0 ||
+        FT_Outline_Embolden(&face->glyph->outline, 64 * size / 36) != 0 ||
+        FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
         return pixels;
     const FT_Bitmap& glyph = face->glyph->bitmap;
     int left = (size - static_cast<int>(glyph.width)) / 2;
