@@ -14,6 +14,9 @@ struct SDL_Window;
 SDL_Window* kitWindow();
 // Uploads the frame buffer and shows it, without pacing: the cost kitPresent pays per frame.
 void kitShowFrame();
+// The renderer SDL chose ("opengl", "software", ...), and whether it waits for vsync.
+const char* kitRendererName();
+bool kitRendererHasVsync();
 
 // ---- icon (kit_icon.cpp, and the icon file embedded by the build) ---------------
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,6 +96,31 @@ void applyIcon() {
     SDL_FreeSurface(surface);
 }
 
+// True when the renderer draws with OpenGL that the CPU rasterises (Mesa's llvmpipe,
+// softpipe, swrast: what a machine without a graphics driver, or Xvfb, offers). That
+// costs several times more CPU per frame than SDL's plain software renderer.
+bool rendersOnSoftwareOpenGl(SDL_Renderer* candidate) {
+    SDL_RendererInfo info {};
+    if (SDL_GetRendererInfo(candidate, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int glRenderer = 0x1F01;
+    const char* name = getString ? reinterpret_cast<const char*>(getString(glRenderer)) : nullptr;
+    if (!name) return false;
+    for (const char* software : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (std::strstr(name, software)) return true;
+    return false;
+}
+
+SDL_Renderer* createRenderer() {
+    SDL_Renderer* created = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (created && !rendersOnSoftwareOpenGl(created)) return created;
+    if (created) SDL_DestroyRenderer(created);
+    // The software renderer, straight onto the window's own X framebuffer.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
+
 void closeWindow() {
     if (frameTexture) SDL_DestroyTexture(frameTexture);
     if (renderer) SDL_DestroyRenderer(renderer);
@@ -136,6 +162,16 @@ void paceFrame() {
 
 SDL_Window* kitWindow() { return window; }
 
+const char* kitRendererName() {
+    SDL_RendererInfo info {};
+    return renderer && SDL_GetRendererInfo(renderer, &info) == 0 ? info.name : "none";
+}
+
+bool kitRendererHasVsync() {
+    SDL_RendererInfo info {};
+    return renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+}
+
 int kitSetWindowTitle(const char* title) {
     caption = title ? kitShiftJisToUtf8(title) : std::string();
     if (window) SDL_SetWindowTitle(window, caption.c_str());
@@ -172,8 +208,7 @@ int kitInit() {
     if (!window) return failInit("cannot open a window");
     applyIcon();
 
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    renderer = createRenderer();
     if (!renderer) return failInit("cannot draw into the window");
     frameTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                      kitScreenWidth, kitScreenHeight);
@@ -181,7 +216,8 @@ int kitInit() {
 
     SDL_RendererInfo info {};
     SDL_GetRendererInfo(renderer, &info);
-    pacing = (info.flags & SDL_RENDERER_PRESENTVSYNC) == 0;
+    // SDL's software renderer may claim vsync, but nothing there waits for a refresh.
+    pacing = (info.flags & SDL_RENDERER_PRESENTVSYNC) == 0 || std::strcmp(info.name, "software") == 0;
     quickPresents = 0;
     lastPresent = nextSlot = Clock::now();
     windowClosed = false;
