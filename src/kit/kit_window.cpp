@@ -121,6 +121,15 @@ SDL_Renderer* createRenderer() {
     return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
 }
 
+// SDL falls back on drivers that draw nowhere when no display answers; a game nobody can
+// see would run on unseen. Only a user who asks for one by name gets it.
+bool showsOnADisplay() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    return !invisible || (asked && asked[0] != 0);
+}
+
 void closeWindow() {
     if (frameTexture) SDL_DestroyTexture(frameTexture);
     if (renderer) SDL_DestroyRenderer(renderer);
@@ -202,6 +211,10 @@ int kitInit() {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (!caption.empty()) SDL_SetHint(SDL_HINT_APP_NAME, caption.c_str());
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return failInit("cannot open a display");
+    if (!showsOnADisplay()) {
+        SDL_SetError("no X11 or Wayland display to show the window on");
+        return failInit("cannot open a display");
+    }
 
     window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               kitScreenWidth, kitScreenHeight, 0);
