@@ -37,6 +37,7 @@ int iconResourceId = 0;       // 0: none asked for
 SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
 SDL_Texture* frameTexture = nullptr;
+SDL_Surface* windowSurface = nullptr;  // without a graphics driver: the window's own pixels
 bool windowClosed = false;
 int instanceLockFd = -1;
 
@@ -98,7 +99,7 @@ void applyIcon() {
 
 // True when the renderer draws with OpenGL that the CPU rasterises (Mesa's llvmpipe,
 // softpipe, swrast: what a machine without a graphics driver, or Xvfb, offers). That
-// costs several times more CPU per frame than SDL's plain software renderer.
+// costs several times more CPU per frame than copying into the window's pixels.
 bool rendersOnSoftwareOpenGl(SDL_Renderer* candidate) {
     SDL_RendererInfo info {};
     if (SDL_GetRendererInfo(candidate, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
@@ -112,13 +113,24 @@ bool rendersOnSoftwareOpenGl(SDL_Renderer* candidate) {
     return false;
 }
 
-SDL_Renderer* createRenderer() {
+// A renderer on the graphics driver (with vsync where there is one) and a streaming
+// texture for the frame; without a real driver, the window's own pixels, which take
+// the frame in one copy.
+bool openFrameOutput() {
     SDL_Renderer* created = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (created && !rendersOnSoftwareOpenGl(created)) return created;
-    if (created) SDL_DestroyRenderer(created);
-    // The software renderer, straight onto the window's own X framebuffer.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (created && !rendersOnSoftwareOpenGl(created)) {
+        renderer = created;
+        frameTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                         kitScreenWidth, kitScreenHeight);
+        if (frameTexture) return true;
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+    } else if (created) {
+        SDL_DestroyRenderer(created);
+    }
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // the X framebuffer, not a texture
+    windowSurface = SDL_GetWindowSurface(window);
+    return windowSurface != nullptr;
 }
 
 // SDL falls back on drivers that draw nowhere when no display answers; a game nobody can
@@ -136,6 +148,7 @@ void closeWindow() {
     if (window) SDL_DestroyWindow(window);
     frameTexture = nullptr;
     renderer = nullptr;
+    windowSurface = nullptr;  // belongs to the window
     window = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -172,6 +185,7 @@ void paceFrame() {
 SDL_Window* kitWindow() { return window; }
 
 const char* kitRendererName() {
+    if (windowSurface) return "window surface";
     SDL_RendererInfo info {};
     return renderer && SDL_GetRendererInfo(renderer, &info) == 0 ? info.name : "none";
 }
@@ -221,16 +235,9 @@ int kitInit() {
     if (!window) return failInit("cannot open a window");
     applyIcon();
 
-    renderer = createRenderer();
-    if (!renderer) return failInit("cannot draw into the window");
-    frameTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                     kitScreenWidth, kitScreenHeight);
-    if (!frameTexture) return failInit("cannot make the frame texture");
+    if (!openFrameOutput()) return failInit("cannot draw into the window");
 
-    SDL_RendererInfo info {};
-    SDL_GetRendererInfo(renderer, &info);
-    // SDL's software renderer may claim vsync, but nothing there waits for a refresh.
-    pacing = (info.flags & SDL_RENDERER_PRESENTVSYNC) == 0 || std::strcmp(info.name, "software") == 0;
+    pacing = !kitRendererHasVsync();
     quickPresents = 0;
     lastPresent = nextSlot = Clock::now();
     windowClosed = false;
@@ -265,6 +272,15 @@ int kitProcessMessages() {
 }
 
 void kitShowFrame() {
+    if (windowSurface) {
+        bool locked = SDL_MUSTLOCK(windowSurface) && SDL_LockSurface(windowSurface) == 0;
+        SDL_ConvertPixels(kitScreenWidth, kitScreenHeight, SDL_PIXELFORMAT_RGB888, kitFramePixels(),
+                          kitScreenWidth * static_cast<int>(sizeof(std::uint32_t)),
+                          windowSurface->format->format, windowSurface->pixels, windowSurface->pitch);
+        if (locked) SDL_UnlockSurface(windowSurface);
+        SDL_UpdateWindowSurface(window);
+        return;
+    }
     SDL_UpdateTexture(frameTexture, nullptr, kitFramePixels(),
                       kitScreenWidth * static_cast<int>(sizeof(std::uint32_t)));
     SDL_RenderCopy(renderer, frameTexture, nullptr, nullptr);
@@ -272,7 +288,7 @@ void kitShowFrame() {
 }
 
 int kitPresent() {
-    if (!renderer) return 0;
+    if (!renderer && !windowSurface) return 0;
     kitShowFrame();
     paceFrame();
     return 0;
