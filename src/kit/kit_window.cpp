@@ -1,0 +1,295 @@
+// The window: caption, icon, single-instance lock, start-up and shut-down, the event
+// pump and presenting the frame buffer.
+#include <SDL.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kit/kit.h"
+#include "kit/kit_frame.h"
+#include "kit/kit_internal.h"
+#include "kit/kit_sjis.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Without vsync a frame takes one 60 Hz slot.
+constexpr auto frameSlot = std::chrono::microseconds(16667);
+// A driver may claim vsync and still return at once (no display refresh to wait for, a
+// minimised window): that many presents in a row, each quicker than this, turn pacing on.
+constexpr auto implausiblyQuickPresent = std::chrono::microseconds(3500);
+constexpr int quickPresentsBeforePacing = 30;
+
+std::string caption;          // UTF-8
+int iconResourceId = 0;       // 0: none asked for
+
+SDL_Window* window = nullptr;
+SDL_Renderer* renderer = nullptr;
+SDL_Texture* frameTexture = nullptr;
+SDL_Surface* windowSurface = nullptr;  // without a graphics driver: the window's own pixels
+bool windowClosed = false;
+int instanceLockFd = -1;
+
+bool pacing = true;
+int quickPresents = 0;
+Clock::time_point lastPresent;
+Clock::time_point nextSlot;
+
+const char* programName() { return program_invocation_short_name; }
+
+// The lock file: in the user's private runtime folder when there is one, else in /tmp,
+// named after the caption and the user, so copies of other programs or users never clash.
+std::string instanceLockPath() {
+    std::string folder = "/tmp";
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat info {};
+    if (runtime && runtime[0] == '/' && stat(runtime, &info) == 0 && S_ISDIR(info.st_mode))
+        folder = runtime;
+    std::string name = caption.empty() ? std::string("kotarun") : caption.substr(0, 200);
+    for (char& c : name)
+        if (c == '/' || static_cast<unsigned char>(c) < 0x20) c = '_';
+    return folder + "/" + name + ".uid" + std::to_string(geteuid()) + ".lock";
+}
+
+enum class LockResult { acquired, heldByAnother, unavailable };
+
+// flock: the system drops the lock when the process ends, however it ends, so a crash
+// leaves nothing stale behind. The file itself stays; removing it would race a starter.
+LockResult acquireInstanceLock() {
+    std::string path = instanceLockPath();
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return LockResult::unavailable;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int error = errno;
+        close(fd);
+        return error == EWOULDBLOCK ? LockResult::heldByAnother : LockResult::unavailable;
+    }
+    instanceLockFd = fd;
+    return LockResult::acquired;
+}
+
+void releaseInstanceLock() {
+    if (instanceLockFd >= 0) close(instanceLockFd);
+    instanceLockFd = -1;
+}
+
+void applyIcon() {
+    const KitEmbeddedIcon* icon = kitFindEmbeddedIcon(iconResourceId);
+    if (!window || !icon) return;
+    std::vector<std::uint32_t> argb;
+    int side = 0;
+    if (!kitDecodeIcon(icon->data, icon->size, 32, argb, side)) return;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        argb.data(), side, side, 32, side * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return;
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+}
+
+// True when the renderer draws with OpenGL that the CPU rasterises (Mesa's llvmpipe,
+// softpipe, swrast: what a machine without a graphics driver, or Xvfb, offers). That
+// costs several times more CPU per frame than copying into the window's pixels.
+bool rendersOnSoftwareOpenGl(SDL_Renderer* candidate) {
+    SDL_RendererInfo info {};
+    if (SDL_GetRendererInfo(candidate, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int glRenderer = 0x1F01;
+    const char* name = getString ? reinterpret_cast<const char*>(getString(glRenderer)) : nullptr;
+    if (!name) return false;
+    for (const char* software : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (std::strstr(name, software)) return true;
+    return false;
+}
+
+// A renderer on the graphics driver (with vsync where there is one) and a streaming
+// texture for the frame; without a real driver, the window's own pixels, which take
+// the frame in one copy.
+bool openFrameOutput() {
+    SDL_Renderer* created = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (created && !rendersOnSoftwareOpenGl(created)) {
+        renderer = created;
+        frameTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                         kitScreenWidth, kitScreenHeight);
+        if (frameTexture) return true;
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+    } else if (created) {
+        SDL_DestroyRenderer(created);
+    }
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // the X framebuffer, not a texture
+    windowSurface = SDL_GetWindowSurface(window);
+    return windowSurface != nullptr;
+}
+
+// SDL falls back on drivers that draw nowhere when no display answers; a game nobody can
+// see would run on unseen. Only a user who asks for one by name gets it.
+bool showsOnADisplay() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    return !invisible || (asked && asked[0] != 0);
+}
+
+void closeWindow() {
+    if (frameTexture) SDL_DestroyTexture(frameTexture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    frameTexture = nullptr;
+    renderer = nullptr;
+    windowSurface = nullptr;  // belongs to the window
+    window = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+int failInit(const char* why) {
+    std::fprintf(stderr, "%s: %s: %s\n", programName(), why, SDL_GetError());
+    closeWindow();
+    SDL_Quit();
+    releaseInstanceLock();
+    return -1;
+}
+
+// Waits for the next 60 Hz slot unless vsync is doing the waiting.
+void paceFrame() {
+    Clock::time_point now = Clock::now();
+    if (!pacing) {
+        bool quick = now - lastPresent < implausiblyQuickPresent;
+        quickPresents = quick ? quickPresents + 1 : 0;
+        lastPresent = now;
+        if (quickPresents < quickPresentsBeforePacing) return;
+        pacing = true;
+        nextSlot = now;
+    }
+    nextSlot += frameSlot;
+    if (nextSlot <= now) {
+        nextSlot = now;  // a slow frame: start a new schedule rather than race to catch up
+        return;
+    }
+    std::this_thread::sleep_until(nextSlot);
+}
+
+}  // namespace
+
+SDL_Window* kitWindow() { return window; }
+
+const char* kitRendererName() {
+    if (windowSurface) return "window surface";
+    SDL_RendererInfo info {};
+    return renderer && SDL_GetRendererInfo(renderer, &info) == 0 ? info.name : "none";
+}
+
+bool kitRendererHasVsync() {
+    SDL_RendererInfo info {};
+    return renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+}
+
+int kitSetWindowTitle(const char* title) {
+    caption = title ? kitShiftJisToUtf8(title) : std::string();
+    if (window) SDL_SetWindowTitle(window, caption.c_str());
+    return 0;
+}
+
+int kitSetWindowIcon(int resourceId) {
+    iconResourceId = resourceId;
+    applyIcon();
+    return 0;
+}
+
+int kitChooseWindowMode(int windowed) { return windowed == 1 ? 0 : -1; }
+
+int kitInit() {
+    if (window) return 0;
+    switch (acquireInstanceLock()) {
+        case LockResult::heldByAnother:
+            std::fprintf(stderr, "%s: %s is already running\n", programName(),
+                         caption.empty() ? "another copy" : caption.c_str());
+            return -1;
+        case LockResult::unavailable:  // no place for a lock: better to play unguarded
+        case LockResult::acquired:
+            break;
+    }
+
+    // The game keeps running, timing and sounding while its window is in the background.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (!caption.empty()) SDL_SetHint(SDL_HINT_APP_NAME, caption.c_str());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return failInit("cannot open a display");
+    if (!showsOnADisplay()) {
+        SDL_SetError("no X11 or Wayland display to show the window on");
+        return failInit("cannot open a display");
+    }
+
+    window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              kitScreenWidth, kitScreenHeight, 0);
+    if (!window) return failInit("cannot open a window");
+    applyIcon();
+
+    if (!openFrameOutput()) return failInit("cannot draw into the window");
+
+    pacing = !kitRendererHasVsync();
+    quickPresents = 0;
+    lastPresent = nextSlot = Clock::now();
+    windowClosed = false;
+
+    kitSoundOpen();  // without an audio device the game runs silent
+    kitSeedRandom(static_cast<std::uint32_t>(kitGetMilliseconds()));
+    return 0;
+}
+
+int kitShutdown() {
+    kitSoundClose();
+    closeWindow();
+    SDL_Quit();
+    releaseInstanceLock();
+    windowClosed = false;
+    return 0;
+}
+
+int kitSelectDrawTarget(int target) { return target == kitBackBuffer ? 0 : -1; }
+
+int kitSetRunWhileInactive(int) { return 0; }
+
+int kitProcessMessages() {
+    if (!window) return -1;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT) windowClosed = true;
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)
+            windowClosed = true;
+    }
+    return windowClosed ? -1 : 0;
+}
+
+void kitShowFrame() {
+    if (windowSurface) {
+        bool locked = SDL_MUSTLOCK(windowSurface) && SDL_LockSurface(windowSurface) == 0;
+        SDL_ConvertPixels(kitScreenWidth, kitScreenHeight, SDL_PIXELFORMAT_RGB888, kitFramePixels(),
+                          kitScreenWidth * static_cast<int>(sizeof(std::uint32_t)),
+                          windowSurface->format->format, windowSurface->pixels, windowSurface->pitch);
+        if (locked) SDL_UnlockSurface(windowSurface);
+        SDL_UpdateWindowSurface(window);
+        return;
+    }
+    SDL_UpdateTexture(frameTexture, nullptr, kitFramePixels(),
+                      kitScreenWidth * static_cast<int>(sizeof(std::uint32_t)));
+    SDL_RenderCopy(renderer, frameTexture, nullptr, nullptr);
+    SDL_RenderPresent(renderer);
+}
+
+int kitPresent() {
+    if (!renderer && !windowSurface) return 0;
+    kitShowFrame();
+    paceFrame();
+    return 0;
+}
