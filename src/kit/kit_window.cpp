@@ -17,6 +17,7 @@
 
 #include "kit/kit.h"
 #include "kit/kit_frame.h"
+#include "kit/kit_glyph.h"
 #include "kit/kit_internal.h"
 #include "kit/kit_sjis.h"
 
@@ -248,6 +249,7 @@ int kitInit() {
 }
 
 int kitShutdown() {
+    kitReleaseFonts();
     kitSoundClose();
     closeWindow();
     SDL_Quit();
