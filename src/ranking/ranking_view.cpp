@@ -7,6 +7,7 @@
 // shows the state the previous frame's update left: the first frame after entry is
 // black, and the last frame of the fade-out is drawn at the brightness before it.
 #include "app/game.h"
+#include "app/ui.h"
 #include "app/timing.h"
 #include "kit/kit.h"
 #include "ranking/ranking_table.h"
@@ -49,14 +50,6 @@ static int rankingBrightness = 0;
 static int rankingHover = rankingNoButton;
 static int rankingPressed = rankingNoButton;
 
-static int createFont(int size) {
-    return kitCreateFont(nullptr, size, -1, kitFontAntialias4x4, -1, -1, 0, -1);
-}
-
-static int textWidth(const char* text, int font) {
-    return kitMeasureString(text, lstrlenA(text), font, 0);
-}
-
 void rankingViewInit() {
     const int w = screenWidth();
     const int h = screenHeight();
@@ -65,8 +58,8 @@ void rankingViewInit() {
     rankingRed = kitPackColour(255, 0, 0);
     rankingDarkGrey = kitPackColour(64, 64, 64);
 
-    rankingHeadingFont = createFont(h / 6);
-    rankingListFont = createFont(h / 14);
+    rankingHeadingFont = createGameFont(h / 6);
+    rankingListFont = createGameFont(h / 14);
 
     rankingHeadingX = (w - textWidth(rankingHeadingText, rankingHeadingFont)) / 2;
     rankingHeadingY = h / 12;
@@ -123,12 +116,8 @@ static void drawEntries() {
 
 static void drawButtons() {
     for (int i = firstShownButton(); i <= lastShownButton(); ++i) {
-        if (i == rankingHover) {
-            kitDrawBox(rankingButtonLeft[i], rankingButtonTop, rankingButtonRight[i],
-                       rankingButtonBottom, rankingDarkGrey, 1);
-        }
-        kitDrawBox(rankingButtonLeft[i], rankingButtonTop, rankingButtonRight[i],
-                   rankingButtonBottom, rankingWhite, 0);
+        drawButtonBox(rankingButtonLeft[i], rankingButtonTop, rankingButtonRight[i],
+                      rankingButtonBottom, i == rankingHover, rankingWhite, rankingDarkGrey);
         kitDrawString(rankingLabelX[i], rankingLabelY, kRankingButtonLabels[i], rankingWhite,
                       rankingListFont, 0, 0);
     }

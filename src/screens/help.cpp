@@ -1,6 +1,7 @@
 // The help screen: the rules as ten centred lines and a back button "戻る". It fades in,
 // waits for the button, fades out and returns to the title.
 #include "app/game.h"
+#include "app/ui.h"
 #include "app/timing.h"
 #include "kit/kit.h"
 
@@ -43,10 +44,6 @@ int helpPhaseStart = 0;
 int helpBrightness = 0;
 int helpBackHover = 0;
 int helpBackPressed = 0;
-
-int createFont(int size) {
-    return kitCreateFont(nullptr, size, -1, kitFontAntialias4x4, -1, -1, 0, -1);
-}
 
 // The button's rectangle, formed the same way for the hover test and the drawing.
 int backLeft() { return helpBackCenterX - helpBackHalfWidth; }
@@ -101,9 +98,8 @@ void helpDraw() {
         kitDrawString(helpTextX, k * h / 14, kHelpLines[k - 1], helpWhite, helpFont, 0, 0);
 
     if (helpPhase != helpFadeIn) {
-        if (helpBackHover == 1)
-            kitDrawBox(backLeft(), backTop(), backRight(), backBottom(), helpDarkGrey, 1);
-        kitDrawBox(backLeft(), backTop(), backRight(), backBottom(), helpWhite, 0);
+        drawButtonBox(backLeft(), backTop(), backRight(), backBottom(), helpBackHover == 1,
+                      helpWhite, helpDarkGrey);
         kitDrawString(helpBackCenterX - helpBackLabelWidth / 2, helpBackBandTop, kBackLabel,
                       helpWhite, helpButtonFont, 0, 0);
     }
@@ -117,20 +113,20 @@ void helpInit() {
     int w = screenWidth();
     int h = screenHeight();
 
-    helpFont = createFont(h / 20);
-    helpButtonFont = createFont(h / 14);
+    helpFont = createGameFont(h / 20);
+    helpButtonFont = createGameFont(h / 14);
     helpWhite = kitPackColour(255, 255, 255);
     helpDarkGrey = kitPackColour(64, 64, 64);
 
     // A failed measure (-1) never wins, since the widest starts at 0.
     int widest = 0;
     for (int k = 0; kHelpLines[k] != nullptr; ++k) {
-        int width = kitMeasureString(kHelpLines[k], lstrlenA(kHelpLines[k]), helpFont, 0);
+        int width = textWidth(kHelpLines[k], helpFont);
         if (width > widest) widest = width;
     }
     helpTextX = (w - widest) / 2;
 
-    helpBackLabelWidth = kitMeasureString(kBackLabel, lstrlenA(kBackLabel), helpButtonFont, 0);
+    helpBackLabelWidth = textWidth(kBackLabel, helpButtonFont);
     helpBackBandTop = 12 * h / 14;
     helpBackBandBottom = 13 * h / 14;
     helpBackMargin = h / 70;

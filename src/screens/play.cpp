@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/game.h"
+#include "app/ui.h"
 #include "kit/kit.h"
 #include "screens/play.h"
 
@@ -49,10 +50,6 @@ int countdownFont = 0, kanaFont = 0;
 KitColour playWhite = 0, playDarkGrey = 0, playGhostGrey = 0, playRed = 0;
 int countSound = 0, startSound = 0, suteSound = 0, acSound = 0, waSound = 0, judgeEndSound = 0;
 
-static int createFont(int size) {
-    return kitCreateFont(nullptr, size, -1, kitFontAntialias4x4, -1, -1, 0, -1);
-}
-
 static int loadSound(const char* fileName) { return kitLoadSound(fileName, 3, -1); }
 
 // What the cell height leaves beside the kana font's size, halved: the kana's top inset.
@@ -74,9 +71,9 @@ void playInit() {
     waSound = loadSound("sounds/wa.wav");
     judgeEndSound = loadSound("sounds/judgeend.wav");
 
-    countdownFont = createFont(h / 2);
+    countdownFont = createGameFont(h / 2);
     boardRows = 10;
-    kanaFont = createFont(h / 14);
+    kanaFont = createGameFont(h / 14);
     boardCols = w / (h / (boardRows + 2));
 
     // Value-initialised: every field of every cell zero.
@@ -89,7 +86,7 @@ void playInit() {
     doneBottom = ((4 * boardRows + 3) * h + 4 * h) / (4 * boardRows + 8);
 
     const char* doneLabel = "完了";
-    const int labelWidth = kitMeasureString(doneLabel, lstrlenA(doneLabel), kanaFont, 0);
+    const int labelWidth = textWidth(doneLabel, kanaFont);
     doneLabelX = (doneLeft + doneRight) / 2 - labelWidth / 2;
     barTextY = doneTop + textInset(h);
 }
@@ -106,7 +103,7 @@ static void dealCell(BoardCell& c, int row, int col, int w, int h, int inset) {
     c.discarded = 0;
     c.centerX = ((2 * col + 1) * w) / (2 * boardCols);
     c.centerY = ((2 * row + 1) * h) / (2 * boardRows + 4);
-    const int kanaWidth = kitMeasureString(c.kana, lstrlenA(c.kana), kanaFont, 0);
+    const int kanaWidth = textWidth(c.kana, kanaFont);
     c.velocityX = 0.0f;
     c.velocityY = 0.0f;
     c.homeX = c.drawX = c.centerX - kanaWidth / 2;

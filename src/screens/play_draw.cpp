@@ -1,17 +1,18 @@
 // The play screen's drawing: the countdown digit, or the board with the time, the done
 // or next button and, while judging, the marks and the penalty text.
 #include "app/game.h"
+#include "app/ui.h"
 #include "kit/kit.h"
 #include "screens/play.h"
 
 // The digit fades from white to near black over each second of the countdown.
 static void drawCountdown(int w, int h) {
     const char text[2] = {static_cast<char>('0' + countdownDigit), '\0'};
-    const int textWidth = kitMeasureString(text, lstrlenA(text), countdownFont, 0);
+    const int width = textWidth(text, countdownFont);
     const int e = clockElapsed(countdownStart, kitGetMilliseconds()) % 1000;
     const int grey = 255 - (e * 255) / 1000;
     const KitColour colour = kitPackColour(grey, grey, grey);
-    kitDrawString((w - textWidth) / 2, h / 4, text, colour, countdownFont, 0, 0);
+    kitDrawString((w - width) / 2, h / 4, text, colour, countdownFont, 0, 0);
 }
 
 // Ghosts first, so every white kana, at rest or in flight, covers them.
@@ -35,8 +36,8 @@ static void drawTime(int w) {
 
 // "次へ" stands where "完了" was centred; its own width is never needed.
 static void drawButton(const char* label) {
-    if (doneHover) kitDrawBox(doneLeft, doneTop, doneRight, doneBottom, playDarkGrey, 1);
-    kitDrawBox(doneLeft, doneTop, doneRight, doneBottom, playWhite, 0);
+    drawButtonBox(doneLeft, doneTop, doneRight, doneBottom, doneHover != 0, playWhite,
+                  playDarkGrey);
     kitDrawString(doneLabelX, barTextY, label, playWhite, kanaFont, 0, 0);
 }
 

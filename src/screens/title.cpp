@@ -1,6 +1,7 @@
 // The title screen: "コタルン" slides down from above the top edge, then a menu of four
 // items; a fired item fades the screen out and then runs its action.
 #include "app/game.h"
+#include "app/ui.h"
 #include "app/timing.h"
 #include "kit/kit.h"
 
@@ -35,12 +36,6 @@ int titleY = 0;
 int titleBrightness = 255;
 int menuHover = menuNone;
 int menuPressed = menuNone;
-
-int createFont(int size) {
-    return kitCreateFont(nullptr, size, -1, kitFontAntialias4x4, -1, -1, 0, -1);
-}
-
-int measure(const char* text, int font) { return kitMeasureString(text, lstrlenA(text), font, 0); }
 
 int itemUnderCursor() {
     int x = getMouseX();
@@ -111,9 +106,8 @@ void titleDraw() {
 
     if (titlePhase != titleSlideIn) {
         for (int i = 0; i < menuItemCount; ++i) {
-            if (i == menuHover)
-                kitDrawBox(menuLeft[i], menuTop[i], menuRight[i], menuBottom[i], titleDarkGrey, 1);
-            kitDrawBox(menuLeft[i], menuTop[i], menuRight[i], menuBottom[i], titleWhite, 0);
+            drawButtonBox(menuLeft[i], menuTop[i], menuRight[i], menuBottom[i], i == menuHover,
+                          titleWhite, titleDarkGrey);
             int labelX = (menuLeft[i] + menuRight[i]) / 2 - menuLabelWidth[i] / 2;
             kitDrawString(labelX, menuTop[i] + menuLabelOffsetY, kMenuLabels[i], titleWhite,
                           titleMenuFont, 0, 0);
@@ -132,11 +126,11 @@ void titleInit() {
     titleWhite = kitPackColour(255, 255, 255);
     titleDarkGrey = kitPackColour(64, 64, 64);
 
-    titleFont = createFont(h / 6);
-    titleTextWidth = measure(kTitleText, titleFont);
+    titleFont = createGameFont(h / 6);
+    titleTextWidth = textWidth(kTitleText, titleFont);
 
-    titleMenuFont = createFont(h / 12);
-    for (int i = 0; i < menuItemCount; ++i) menuLabelWidth[i] = measure(kMenuLabels[i], titleMenuFont);
+    titleMenuFont = createGameFont(h / 12);
+    for (int i = 0; i < menuItemCount; ++i) menuLabelWidth[i] = textWidth(kMenuLabels[i], titleMenuFont);
 
     // Three items in a row, each three thirteenths wide, "終了" under "開始".
     const int columnLeft[menuItemCount] = {w / 13, 5 * w / 13, 9 * w / 13, 5 * w / 13};
