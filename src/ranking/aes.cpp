@@ -118,6 +118,15 @@ int roundCount(unsigned keyType) { return 10 + 2 * static_cast<int>(keyType); }
 
 }  // namespace
 
+// Both directions take the whole block and key into locals before anything is written,
+// so out may be the same buffer as in or key.
+static void loadBlockAndKey(unsigned char* state, unsigned char* schedule, const unsigned char* in,
+                            const unsigned char* key, int nk) {
+    loadState(state, in);
+    std::memcpy(schedule, key, static_cast<size_t>(4 * nk));
+    expandKey(schedule, nk);
+}
+
 unsigned char gfMul(unsigned char factor, unsigned char value) {
     unsigned result = (value & 1) ? factor : 0;
     unsigned multiple = factor;
@@ -155,9 +164,7 @@ void aesEncryptBlock(unsigned char* out, const unsigned char* in, const unsigned
     int nr = roundCount(keyType);
     unsigned char state[16];
     unsigned char schedule[aesScheduleBytes];
-    loadState(state, in);
-    std::memcpy(schedule, key, static_cast<size_t>(4 * nk));
-    expandKey(schedule, nk);
+    loadBlockAndKey(state, schedule, in, key, nk);
 
     addRoundKey(state, schedule, 0);
     for (int round = 1; round < nr; ++round) {
@@ -180,9 +187,7 @@ void aesDecryptBlock(unsigned char* out, const unsigned char* in, const unsigned
     int nr = roundCount(keyType);
     unsigned char state[16];
     unsigned char schedule[aesScheduleBytes];
-    loadState(state, in);
-    std::memcpy(schedule, key, static_cast<size_t>(4 * nk));
-    expandKey(schedule, nk);
+    loadBlockAndKey(state, schedule, in, key, nk);
 
     addRoundKey(state, schedule, nr);
     for (int round = nr - 1; round >= 1; --round) {
