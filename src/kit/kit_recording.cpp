@@ -164,12 +164,14 @@ const std::vector<std::string>& recCurrentDirectories() { return st().currentDir
 const std::vector<KitCall>& recCalls() { return st().calls; }
 void recClearCalls() { st().calls.clear(); }
 
-std::vector<KitCall> recCallsOf(const std::string& op) {
+std::vector<KitCall> recCallsOf(const std::vector<KitCall>& calls, const std::string& op) {
     std::vector<KitCall> out;
-    for (const auto& c : st().calls)
+    for (const auto& c : calls)
         if (c.op == op) out.push_back(c);
     return out;
 }
+
+std::vector<KitCall> recCallsOf(const std::string& op) { return recCallsOf(st().calls, op); }
 
 std::vector<KitCall> recCurrentFrame() {
     std::vector<KitCall> out;

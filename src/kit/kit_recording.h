@@ -72,6 +72,8 @@ const std::vector<std::string>& recCurrentDirectories();  // every SetCurrentDir
 const std::vector<KitCall>& recCalls();
 void recClearCalls();
 std::vector<KitCall> recCallsOf(const std::string& op);
+// The calls of one kind among `calls` (a frame, say), in order.
+std::vector<KitCall> recCallsOf(const std::vector<KitCall>& calls, const std::string& op);
 // The calls since the last Present (or since the start), the frame being drawn.
 std::vector<KitCall> recCurrentFrame();
 // Calls between the (n-1)-th and n-th Present, n from 1; the Present itself left out.

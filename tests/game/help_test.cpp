@@ -41,7 +41,7 @@ TEST_F(HelpTest, EnterSwitchesToHelp) { EXPECT_EQ(currentScreen, screenHelp); }
 TEST_F(HelpTest, TenLinesInOrderAndTheButton) {
     show();
     auto frame = at(516);
-    std::vector<KitCall> strings = callsOf(frame, "DrawString");
+    std::vector<KitCall> strings = recCallsOf(frame, "DrawString");
     ASSERT_EQ(strings.size(), 11u);  // ten lines and the label
     const std::vector<std::string> lines = {
         "「コタルン」は、「お」「は」を捨てるゲームです。",
@@ -97,7 +97,7 @@ class HelpFadeInTest : public HelpTest, public ::testing::WithParamInterface<Fad
 TEST_P(HelpFadeInTest, FadesInOver500Ms) {
     // The cursor rests on the button: the frame that ends the fade-in is still unfilled.
     auto frame = at(GetParam().e, kOnX, kOnY);
-    EXPECT_EQ(callsOf(frame, "DrawString").size(), GetParam().shown ? 11u : 10u);
+    EXPECT_EQ(recCallsOf(frame, "DrawString").size(), GetParam().shown ? 11u : 10u);
     EXPECT_EQ(outlineBoxes(frame).size(), GetParam().shown ? 1u : 0u);
     EXPECT_TRUE(filledBoxes(frame).empty());
     if (GetParam().shown) {
@@ -141,7 +141,7 @@ TEST_F(HelpTest, FadeOutKeepsTheFillAndReturnsToTheTitle) {
     EXPECT_EQ(currentScreen, screenTitle);
     EXPECT_EQ(brightnessCalls(black), (std::vector<int>{0, 255}));
     for (int b : drawBrightnesses(black)) EXPECT_EQ(b, 0);
-    EXPECT_EQ(callsOf(black, "DrawString").size(), 11u);  // the help screen, once more
+    EXPECT_EQ(recCallsOf(black, "DrawString").size(), 11u);  // the help screen, once more
     EXPECT_TRUE(backFilled(black));
 
     // The title draws from the next frame on, sliding in afresh.

@@ -32,11 +32,11 @@ TEST_F(PlayDraw, TheCountdownDigitIsCentredAndDarkensEachSecond) {
     for (const Step& s : steps) {
         SCOPED_TRACE(s.sinceCountdownStart);
         const auto calls = frameAt(countdownStart + s.sinceCountdownStart);
-        const auto measured = callsOf(calls, "MeasureString");
+        const auto measured = recCallsOf(calls, "MeasureString");
         ASSERT_EQ(measured.size(), 1u);
         EXPECT_EQ(measured[0].text, s.digit);
         EXPECT_EQ(measured[0].args, (Args{1, countdownFont, 0, 120}));
-        const auto packed = callsOf(calls, "PackColour");
+        const auto packed = recCallsOf(calls, "PackColour");
         ASSERT_EQ(packed.size(), 1u);
         EXPECT_EQ(packed[0].args, (Args{s.grey, s.grey, s.grey}));
 
@@ -85,7 +85,7 @@ TEST_F(PlayDraw, PlayingDrawsGhostsThenKanaThenTimeAndDone) {
 TEST_F(PlayDraw, TheHoveredButtonIsFilledUnderItsOutline) {
     dealAndPlay();
     recSetMouse(kDoneX, kDoneY);
-    const auto boxes = callsOf(frameAfter(16), "DrawBox");
+    const auto boxes = recCallsOf(frameAfter(16), "DrawBox");
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].args, (Args{384, 430, 576, 470, playDarkGrey, 1}));
     EXPECT_EQ(boxes[1].args, (Args{384, 430, 576, 470, playWhite, 0}));
@@ -137,9 +137,9 @@ std::vector<Args> argsOf(const std::vector<KitCall>& calls, const std::string& o
 TEST_F(PlayDrawJudging, BeforeTheFirstSlotOnlyTheBoardAndTheTime) {
     const auto calls = drawnAt(999);
     EXPECT_EQ(calls.size(), 1u + 160u + 1u);  // one ghost, the kana, the time
-    EXPECT_TRUE(callsOf(calls, "DrawCircle").empty());
-    EXPECT_TRUE(callsOf(calls, "DrawLine").empty());
-    EXPECT_TRUE(callsOf(calls, "DrawBox").empty());
+    EXPECT_TRUE(recCallsOf(calls, "DrawCircle").empty());
+    EXPECT_TRUE(recCallsOf(calls, "DrawLine").empty());
+    EXPECT_TRUE(recCallsOf(calls, "DrawBox").empty());
 }
 
 TEST_F(PlayDrawJudging, MarksStayAndThePenaltyShowsOnlyInsideItsSlot) {
@@ -151,7 +151,7 @@ TEST_F(PlayDrawJudging, MarksStayAndThePenaltyShowsOnlyInsideItsSlot) {
     EXPECT_EQ(argsOf(calls, "DrawCircle"), std::vector<Args>{circleOn(0)});
     EXPECT_EQ(argsOf(calls, "DrawLine"), crossOn(1));
     EXPECT_EQ(textsDrawnWith(calls, "+%dsec"), std::vector<std::string>{"+10sec"});
-    EXPECT_EQ(callsOf(calls, "DrawFormatString").back().args, (Args{256, 433, playRed, kanaFont}));
+    EXPECT_EQ(recCallsOf(calls, "DrawFormatString").back().args, (Args{256, 433, playRed, kanaFont}));
 
     calls = drawnAt(1599);
     EXPECT_EQ(textsDrawnWith(calls, "+%dsec"), std::vector<std::string>{"+10sec"});
@@ -166,7 +166,7 @@ TEST_F(PlayDrawJudging, MarksStayAndThePenaltyShowsOnlyInsideItsSlot) {
     EXPECT_TRUE(textsDrawnWith(calls, "+%dsec").empty());
     EXPECT_EQ(argsOf(calls, "DrawLine"), lines);
     EXPECT_EQ(argsOf(calls, "DrawCircle"), (std::vector<Args>{circleOn(0), circleOn(3)}));
-    EXPECT_TRUE(callsOf(calls, "DrawBox").empty());  // no button while judging
+    EXPECT_TRUE(recCallsOf(calls, "DrawBox").empty());  // no button while judging
 }
 
 TEST_F(PlayDrawJudging, TheEndFrameShowsEveryMarkAndNext) {
@@ -174,8 +174,8 @@ TEST_F(PlayDrawJudging, TheEndFrameShowsEveryMarkAndNext) {
     drawnAt(judgeTotal - 1);
     EXPECT_EQ(judgeDone, 0);
     const auto calls = drawnAt(judgeTotal);
-    EXPECT_EQ(callsOf(calls, "DrawCircle").size(), 158u);
-    EXPECT_EQ(callsOf(calls, "DrawLine").size(), 4u);
+    EXPECT_EQ(recCallsOf(calls, "DrawCircle").size(), 158u);
+    EXPECT_EQ(recCallsOf(calls, "DrawLine").size(), 4u);
     EXPECT_TRUE(textsDrawnWith(calls, "+%dsec").empty());
     EXPECT_EQ(argsOf(calls, "DrawBox"), (std::vector<Args>{{384, 430, 576, 470, playWhite, 0}}));
     EXPECT_EQ(calls.back().text, "次へ");
@@ -202,7 +202,7 @@ TEST_F(PlayDrawJudging, TheFadeOutDimsTheLastJudgingPicture) {
         if (calls[i].op.rfind("Draw", 0) == 0) firstDraw = i;
     }
     EXPECT_LT(firstBrightness, firstDraw);
-    const auto brightness = callsOf(calls, "SetDrawBrightness");
+    const auto brightness = recCallsOf(calls, "SetDrawBrightness");
     ASSERT_EQ(brightness.size(), 2u);
     EXPECT_EQ(brightness[0].args, (Args{128, 128, 128}));
     EXPECT_EQ(brightness[1].args, (Args{255, 255, 255}));

@@ -205,7 +205,7 @@ TEST_F(PlayJudge, TheFadeOutEndsInABlackFrameAndTheRankingScreen) {
         EXPECT_EQ(c.brightR, 0) << c.op;
     }
     EXPECT_GT(drawn, 160);
-    const auto brightness = callsOf(last, "SetDrawBrightness");
+    const auto brightness = recCallsOf(last, "SetDrawBrightness");
     ASSERT_EQ(brightness.size(), 2u);
     EXPECT_EQ(brightness[0].args, (std::vector<long long>{0, 0, 0}));
     EXPECT_EQ(brightness[1].args, (std::vector<long long>{255, 255, 255}));

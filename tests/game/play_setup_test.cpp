@@ -11,7 +11,7 @@ using PlaySetup = PlayScreenTest;
 std::vector<std::vector<long long>> argsOf(const std::vector<KitCall>& calls,
                                            const std::string& op) {
     std::vector<std::vector<long long>> out;
-    for (const KitCall& c : callsOf(calls, op)) out.push_back(c.args);
+    for (const KitCall& c : recCallsOf(calls, op)) out.push_back(c.args);
     return out;
 }
 
@@ -26,7 +26,7 @@ TEST_F(PlaySetup, InitMakesColoursSoundsAndFontsInOrder) {
     EXPECT_EQ(playRed, 0xFF0000u);
 
     std::vector<std::string> loaded;
-    for (const KitCall& c : callsOf(calls, "LoadSound")) {
+    for (const KitCall& c : recCallsOf(calls, "LoadSound")) {
         loaded.push_back(c.text);
         EXPECT_EQ(c.args[0], 3) << c.text;   // three overlapping plays
         EXPECT_EQ(c.args[1], -1) << c.text;
@@ -38,7 +38,7 @@ TEST_F(PlaySetup, InitMakesColoursSoundsAndFontsInOrder) {
     EXPECT_EQ(recSoundName(judgeEndSound), "sounds/judgeend.wav");
 
     // Default face, default thickness, 4 x 4 anti-aliasing; the countdown font first.
-    const auto fonts = callsOf(calls, "CreateFont");
+    const auto fonts = recCallsOf(calls, "CreateFont");
     ASSERT_EQ(fonts.size(), 2u);
     EXPECT_EQ(fonts[0].args, (std::vector<long long>{240, -1, 18, -1, -1, 0, -1, countdownFont}));
     EXPECT_EQ(fonts[1].args, (std::vector<long long>{34, -1, 18, -1, -1, 0, -1, kanaFont}));
@@ -55,7 +55,7 @@ TEST_F(PlaySetup, InitFixesLayoutAndAZeroedBoard) {
     EXPECT_EQ(barTextY, 433);
     EXPECT_EQ(doneLabelX, 480 - 68 / 2);  // "完了" is 68 px wide in the recording kit's font
 
-    const auto measured = callsOf(playInitRecord().calls, "MeasureString");
+    const auto measured = recCallsOf(playInitRecord().calls, "MeasureString");
     ASSERT_EQ(measured.size(), 1u);
     EXPECT_EQ(measured[0].text, "完了");
     EXPECT_EQ(measured[0].args[0], 4);  // byte length

@@ -70,13 +70,6 @@ inline std::vector<std::string> soundsIn(const std::vector<KitCall>& calls) {
     return names;
 }
 
-inline std::vector<KitCall> callsOf(const std::vector<KitCall>& calls, const std::string& op) {
-    std::vector<KitCall> out;
-    for (const KitCall& c : calls)
-        if (c.op == op) out.push_back(c);
-    return out;
-}
-
 class PlayScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {

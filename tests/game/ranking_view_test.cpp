@@ -40,19 +40,12 @@ constexpr int gapX = 320;  // between "リトライ" and "タイトルへ"
 
 using Frame = std::vector<KitCall>;
 
-std::vector<KitCall> callsOf(const Frame& frame, const std::string& op) {
-    std::vector<KitCall> out;
-    for (const auto& c : frame)
-        if (c.op == op) out.push_back(c);
-    return out;
-}
-
 Rect rectOf(const KitCall& box) { return {box.args[0], box.args[1], box.args[2], box.args[3]}; }
 
 // The buttons drawn in a frame, by their outline boxes.
 std::vector<int> buttonsDrawn(const Frame& frame) {
     std::vector<int> out;
-    for (const auto& box : callsOf(frame, "DrawBox")) {
+    for (const auto& box : recCallsOf(frame, "DrawBox")) {
         if (box.args[5] != 0) continue;
         for (int i = 0; i < 3; ++i)
             if (rectOf(box) == buttonRects[i]) out.push_back(i);
@@ -63,7 +56,7 @@ std::vector<int> buttonsDrawn(const Frame& frame) {
 // The button drawn with the hover fill, noButton when none; -99 for a fill that is no button.
 int hoverFillDrawn(const Frame& frame) {
     int found = noButton;
-    for (const auto& box : callsOf(frame, "DrawBox")) {
+    for (const auto& box : recCallsOf(frame, "DrawBox")) {
         if (box.args[5] == 0) continue;
         EXPECT_EQ(box.args[4], darkGrey);
         EXPECT_EQ(found, noButton) << "more than one hover fill";
@@ -74,7 +67,7 @@ int hoverFillDrawn(const Frame& frame) {
     return found;
 }
 
-std::vector<KitCall> entriesDrawn(const Frame& frame) { return callsOf(frame, "DrawFormatString"); }
+std::vector<KitCall> entriesDrawn(const Frame& frame) { return recCallsOf(frame, "DrawFormatString"); }
 
 bool isDrawing(const KitCall& c) {
     return c.op == "DrawString" || c.op == "DrawFormatString" || c.op == "DrawBox";
@@ -95,7 +88,7 @@ void expectDrawnAt(const Frame& frame, int level) {
 
 // A fading frame sets its brightness before drawing and back to full at the end.
 void expectFadingFrame(const Frame& frame, int level) {
-    auto sets = callsOf(frame, "SetDrawBrightness");
+    auto sets = recCallsOf(frame, "SetDrawBrightness");
     ASSERT_EQ(sets.size(), 2u);
     EXPECT_EQ(sets[0].args, (std::vector<long long>{level, level, level}));
     EXPECT_EQ(sets[1].args, (std::vector<long long>{255, 255, 255}));
@@ -163,7 +156,7 @@ protected:
     // Whether the screen has left the buttons phase: it fades (sets a brightness) again.
     bool fadingOut() {
         Frame next = frame();
-        return !callsOf(next, "SetDrawBrightness").empty();
+        return !recCallsOf(next, "SetDrawBrightness").empty();
     }
 };
 
@@ -196,7 +189,7 @@ TEST_F(RankingView, EnterMakesTheScreenCurrentWithoutTouchingTheBrightness) {
 TEST_F(RankingView, DrawsHeadingAndRanksOneToFiveLeftSixToTenRight) {
     finishFadeIn();
     Frame f = frame();
-    auto strings = callsOf(f, "DrawString");
+    auto strings = recCallsOf(f, "DrawString");
     ASSERT_FALSE(strings.empty());
     EXPECT_EQ(strings[0].text, "ランキング");
     EXPECT_EQ(strings[0].args, (std::vector<long long>{120, 40, white, 1, 0, 0}));
@@ -290,21 +283,21 @@ class RankingButtonSet : public RankingView, public ::testing::WithParamInterfac
 TEST_P(RankingButtonSet, ShownAfterTheFadeInWithTheirLabels) {
     newEntryIndex = GetParam().newEntry;
     Frame during = frameAt(enterClock, 250);
-    EXPECT_TRUE(callsOf(during, "DrawBox").empty());
+    EXPECT_TRUE(recCallsOf(during, "DrawBox").empty());
     Frame last = frameAt(enterClock, 500);  // the fade-in ends after this frame's drawing
-    EXPECT_TRUE(callsOf(last, "DrawBox").empty());
+    EXPECT_TRUE(recCallsOf(last, "DrawBox").empty());
 
     Frame f = frame();
     EXPECT_EQ(buttonsDrawn(f), GetParam().buttons);
     EXPECT_EQ(hoverFillDrawn(f), noButton);
-    auto strings = callsOf(f, "DrawString");
+    auto strings = recCallsOf(f, "DrawString");
     ASSERT_EQ(strings.size(), 1 + GetParam().buttons.size());
     for (size_t k = 0; k < GetParam().buttons.size(); ++k) {
         int i = GetParam().buttons[k];
         EXPECT_EQ(strings[1 + k].text, buttonLabels[i]);
         EXPECT_EQ(strings[1 + k].args, (std::vector<long long>{labelX[i], labelY, white, 2, 0, 0}));
     }
-    for (const auto& box : callsOf(f, "DrawBox")) EXPECT_EQ(box.args[4], white);
+    for (const auto& box : recCallsOf(f, "DrawBox")) EXPECT_EQ(box.args[4], white);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, RankingButtonSet,
@@ -399,7 +392,7 @@ TEST_F(RankingView, FadeInDrawsEachValueOnTheFollowingFrame) {
     expectFadingFrame(last, 254);  // still below full: the fade-in ends after drawing it
     EXPECT_TRUE(buttonsDrawn(last).empty());
     Frame full = frameAt(enterClock, 516);
-    EXPECT_TRUE(callsOf(full, "SetDrawBrightness").empty());
+    EXPECT_TRUE(recCallsOf(full, "SetDrawBrightness").empty());
     expectDrawnAt(full, 255);
     EXPECT_FALSE(buttonsDrawn(full).empty());
 }
@@ -409,7 +402,7 @@ TEST_F(RankingView, FadeOutDrawsEachValueOnTheFollowingFrameThenRunsTheAction) {
     frameWithMouse(backX, insideY, true);
     recSetClock(enterClock + 2000);
     Frame firing = frameWithMouse(backX, insideY, false);
-    EXPECT_TRUE(callsOf(firing, "SetDrawBrightness").empty());
+    EXPECT_TRUE(recCallsOf(firing, "SetDrawBrightness").empty());
     EXPECT_EQ(hoverFillDrawn(firing), backButton);
 
     const int fired = enterClock + 2000;
@@ -447,12 +440,12 @@ TEST_F(RankingView, FadeInCarriesOnAcrossTheClockWrap) {
     expectFadingFrame(frame(), 23);  // e = 148 computes 75
     recSetClock(452);
     expectFadingFrame(frame(), 75);  // e = 500 ends the fade-in
-    EXPECT_TRUE(callsOf(frame(), "SetDrawBrightness").empty());
+    EXPECT_TRUE(recCallsOf(frame(), "SetDrawBrightness").empty());
 }
 
 TEST_F(RankingView, LongStallEndsTheFadesAtOnce) {
     frameAt(enterClock, 10000000);
-    EXPECT_TRUE(callsOf(frame(), "SetDrawBrightness").empty());
+    EXPECT_TRUE(recCallsOf(frame(), "SetDrawBrightness").empty());
     frameWithMouse(backX, insideY, true);
     recSetClock(enterClock + 10000000);
     frameWithMouse(backX, insideY, false);

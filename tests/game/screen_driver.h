@@ -45,24 +45,17 @@ inline std::vector<KitCall> runPass(int clock, int x, int y, bool down) {
     return recFrame(recPresentCount());
 }
 
-inline std::vector<KitCall> callsOf(const std::vector<KitCall>& calls, const std::string& op) {
-    std::vector<KitCall> out;
-    for (const auto& c : calls)
-        if (c.op == op) out.push_back(c);
-    return out;
-}
-
 // The filled boxes (hover fills) of a frame.
 inline std::vector<KitCall> filledBoxes(const std::vector<KitCall>& calls) {
     std::vector<KitCall> out;
-    for (const auto& c : callsOf(calls, "DrawBox"))
+    for (const auto& c : recCallsOf(calls, "DrawBox"))
         if (c.args[5] == 1) out.push_back(c);
     return out;
 }
 
 inline std::vector<KitCall> outlineBoxes(const std::vector<KitCall>& calls) {
     std::vector<KitCall> out;
-    for (const auto& c : callsOf(calls, "DrawBox"))
+    for (const auto& c : recCallsOf(calls, "DrawBox"))
         if (c.args[5] == 0) out.push_back(c);
     return out;
 }
@@ -84,7 +77,7 @@ inline int buttonSoundsPlayed() {
 // game always passes three equal values; checked here).
 inline std::vector<int> brightnessCalls(const std::vector<KitCall>& calls) {
     std::vector<int> out;
-    for (const auto& c : callsOf(calls, "SetDrawBrightness")) {
+    for (const auto& c : recCallsOf(calls, "SetDrawBrightness")) {
         if (c.args[0] != c.args[1] || c.args[1] != c.args[2]) out.push_back(-1000);
         else out.push_back(static_cast<int>(c.args[0]));
     }

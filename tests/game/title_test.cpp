@@ -129,7 +129,7 @@ TEST_P(TitleSlideTest, TitleSlidesDownAndRestsAt80) {
     EXPECT_EQ(titleTextY(frame), GetParam().titleY);
     EXPECT_EQ(outlineBoxes(frame).size(), GetParam().menu ? 4u : 0u);
     EXPECT_TRUE(filledBoxes(frame).empty());
-    EXPECT_TRUE(callsOf(frame, "SetDrawBrightness").empty());
+    EXPECT_TRUE(recCallsOf(frame, "SetDrawBrightness").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Edges, TitleSlideTest,
