@@ -140,7 +140,7 @@ unsigned char gfMul(unsigned char factor, unsigned char value) {
 
 void expandKey(unsigned char* schedule, int nk) {
     int total = (nk >= 4 && nk <= 8) ? kScheduleWords[nk - 4] : 0;
-    if (total <= nk) return;
+    if (total == 0) return;  // not an AES key length, negative ones included
     for (int i = nk; i < total; ++i) {
         const unsigned char* prev = schedule + 4 * (i - 1);
         unsigned char temp[4] = {prev[0], prev[1], prev[2], prev[3]};

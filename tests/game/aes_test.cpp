@@ -200,7 +200,7 @@ TEST(AesKeyExpansion, ReproducesAppendixAWordForWord) {
 }
 
 TEST(AesKeyExpansion, LeavesTheScheduleAloneForOtherKeyLengths) {
-    for (int nk : {0, 1, 3, 5, 7, 9, 60}) {
+    for (int nk : {-1, 0, 1, 3, 5, 7, 9, 60}) {
         SCOPED_TRACE(nk);
         unsigned char schedule[aesScheduleBytes];
         for (int i = 0; i < aesScheduleBytes; ++i) schedule[i] = static_cast<unsigned char>(i * 13);
