@@ -154,7 +154,9 @@ BOOL WriteFile(HANDLE file, const void* data, DWORD size, DWORD* written, void* 
 // Forces written data to the disk: non-zero on success.
 BOOL FlushFileBuffers(HANDLE file);
 BOOL CloseHandle(HANDLE file);
-// Renames `from` to `to`, replacing `to` (MOVEFILE_REPLACE_EXISTING): non-zero on success.
+// Renames `from` to `to`, replacing `to` (MOVEFILE_REPLACE_EXISTING): non-zero when the
+// file now has the name `to`, 0 when nothing was renamed. MOVEFILE_WRITE_THROUGH
+// also syncs the folder of `to`; a failed sync does not undo the rename and is not reported.
 BOOL MoveFileExA(const char* from, const char* to, DWORD flags);
 BOOL DeleteFileA(const char* name);
 // Byte length of a zero-terminated string (0 for null).

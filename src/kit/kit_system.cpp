@@ -112,15 +112,15 @@ int descriptorOf(HANDLE file) {
     return static_cast<int>(value - 1);
 }
 
-// Makes a rename durable: the folder that holds the new name is written out too.
-bool syncFolderOf(const char* path) {
+// Makes a rename durable: the folder that holds the new name is written out too. Done
+// as far as the system lets it; the rename itself has been made either way.
+void syncFolderOf(const char* path) {
     const char* slash = std::strrchr(path, '/');
     std::string folder = !slash ? "." : slash == path ? "/" : std::string(path, slash);
     int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool synced = fsync(fd) == 0 || errno == EINVAL;  // EINVAL: the file system has no such step
+    if (fd < 0) return;
+    fsync(fd);
     close(fd);
-    return synced;
 }
 
 }  // namespace
@@ -223,7 +223,9 @@ BOOL MoveFileExA(const char* from, const char* to, DWORD flags) {
         }
     }
     if (moved != 0) return failed;
-    if ((flags & MOVEFILE_WRITE_THROUGH) && !syncFolderOf(to)) return failed;
+    // The result is the rename's: it stands whatever the sync does, which only decides
+    // whether the new name survives a crash of the machine.
+    if (flags & MOVEFILE_WRITE_THROUGH) syncFolderOf(to);
     return succeeded;
 }
 

@@ -351,6 +351,15 @@ TEST_F(RankingTable, StaleTemporaryFileDoesNotBlockTheSave) {
     EXPECT_EQ(table()[3], 30000);
 }
 
+TEST_F(RankingTable, SaveSaysTheFileWasReplaced) {
+    recFiles()[kFile] = fileOf(kTens);
+    Times times = kTens;
+    times[0] = 5000;
+    EXPECT_TRUE(saveRankingFile(times.data()));
+    EXPECT_EQ(recFiles()[kFile], fileOf(times));
+    EXPECT_EQ(fileNames(), std::vector<std::string>{kFile});
+}
+
 class RankingSaveFailure : public RankingTable,
                            public ::testing::WithParamInterface<const char*> {};
 
@@ -370,6 +379,17 @@ TEST_P(RankingSaveFailure, KeepsThePreviousFileAndLeavesNothingBehind) {
     // The next load rereads the old file.
     loadAndInsertRanking(-1);
     EXPECT_EQ(table(), kTens);
+}
+
+TEST_P(RankingSaveFailure, SaveSaysTheFileWasNotReplaced) {
+    const std::string before = fileOf(kTens);
+    recFiles()[kFile] = before;
+    recFailNext(GetParam());
+    Times times = kTens;
+    times[0] = 5000;
+    EXPECT_FALSE(saveRankingFile(times.data()));
+    EXPECT_EQ(recFiles()[kFile], before);
+    EXPECT_EQ(fileNames(), std::vector<std::string>{kFile});
 }
 
 TEST_P(RankingSaveFailure, WithoutAPreviousFileLeavesNoFileAtAll) {

@@ -1,5 +1,7 @@
 // The Windows-named system stand-ins, as the start-up and the ranking save use them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -213,6 +215,46 @@ TEST_F(SystemTest, MoveReplacesOnlyWhenAskedTo) {
     EXPECT_EQ(readAll(folder / "table.dat"), "new");
     EXPECT_NE(MoveFileExA(file("table.dat").c_str(), file("moved.dat").c_str(), MOVEFILE_WRITE_THROUGH), 0);
     EXPECT_EQ(readAll(folder / "moved.dat"), "new");
+}
+
+// While it lives every descriptor number the process may use is taken, so nothing can be
+// opened: a rename, which needs no descriptor, still works; syncing its folder does not.
+class NoDescriptorLeft {
+public:
+    NoDescriptorLeft() {
+        getrlimit(RLIMIT_NOFILE, &saved);
+        int lowestFree = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        close(lowestFree);
+        rlimit tight = saved;
+        tight.rlim_cur = static_cast<rlim_t>(lowestFree);
+        setrlimit(RLIMIT_NOFILE, &tight);
+    }
+    ~NoDescriptorLeft() { setrlimit(RLIMIT_NOFILE, &saved); }
+    NoDescriptorLeft(const NoDescriptorLeft&) = delete;
+    NoDescriptorLeft& operator=(const NoDescriptorLeft&) = delete;
+
+private:
+    rlimit saved{};
+};
+
+// The result says whether the file now has the new name: a rename that was made is not
+// reported as failed because its folder could not be synced after it.
+TEST_F(SystemTest, MoveThatWasMadeIsReportedEvenWhenItsFolderCannotBeSynced) {
+    std::ofstream(file("new.tmp")) << "new";
+    std::ofstream(file("table.dat")) << "old";
+    int probe;
+    BOOL moved;
+    {
+        NoDescriptorLeft full;
+        probe = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (probe >= 0) close(probe);
+        moved = MoveFileExA(file("new.tmp").c_str(), file("table.dat").c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    }
+    ASSERT_LT(probe, 0) << "the folder sync could still have opened its folder";
+    EXPECT_NE(moved, 0);
+    EXPECT_FALSE(fs::exists(folder / "new.tmp"));
+    EXPECT_EQ(readAll(folder / "table.dat"), "new");
 }
 
 TEST_F(SystemTest, RelativeMovesSyncTheCurrentFolder) {
