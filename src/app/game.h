@@ -26,6 +26,9 @@ void playButtonSound();
 // (1 on the press frame, growing while held, -1 on the release frame, falling while up).
 // 0 when the position cannot be read.
 int updateInput();
+// One frame's step of that counter, saturating at INT_MAX while held and at INT_MIN
+// while up; 0 (never pressed) stays 0 until the first press.
+int nextLeftButtonCounter(int counter, bool pressed);
 int getMouseX();
 int getMouseY();
 int getLeftButtonCounter();

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/game.h"
-#include "app/input_test_support.h"
+#include "game/mouse_settle.h"
 #include "kit/kit_recording.h"
 
 namespace {
@@ -23,7 +23,7 @@ class MainLoopTest : public ::testing::Test {
 protected:
     void SetUp() override {
         recReset();
-        setLeftButtonCounterForTest(0);
+        settleMouseButton();
         currentScreen = screenQuit;
     }
 };

@@ -6,74 +6,94 @@
 #include <vector>
 
 #include "app/game.h"
-#include "app/input_test_support.h"
+#include "game/mouse_settle.h"
 #include "kit/kit_recording.h"
 
 namespace {
 
+// ---- the counter's step, from any value ----
+
+// The counters a run of frames gives from a program start, where the counter is 0.
+std::vector<int> countersFromStart(const std::vector<bool>& buttons) {
+    std::vector<int> counters;
+    int counter = 0;
+    for (bool down : buttons) {
+        counter = nextLeftButtonCounter(counter, down);
+        counters.push_back(counter);
+    }
+    return counters;
+}
+
+TEST(LeftButtonCounter, MarksPressAndReleaseFramesFromTheStart) {
+    EXPECT_EQ(countersFromStart({false, false, true, true, true, false, false}),
+              (std::vector<int>{0, 0, 1, 2, 3, -1, -2}));
+}
+
+TEST(LeftButtonCounter, ButtonHeldOnTheFirstFrameIsAFreshPress) {
+    EXPECT_EQ(countersFromStart({true}), std::vector<int>{1});
+}
+
+TEST(LeftButtonCounter, NoPressEverKeepsZero) {
+    EXPECT_EQ(countersFromStart(std::vector<bool>(5, false)), std::vector<int>(5, 0));
+}
+
+struct StepCase {
+    int counter;
+    bool down;
+    int expected;
+};
+
+void PrintTo(const StepCase& c, std::ostream* os) {
+    *os << c.counter << (c.down ? " held" : " up") << " -> " << c.expected;
+}
+
+class LeftButtonCounterStep : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(LeftButtonCounterStep, StaysWithinInt) {
+    EXPECT_EQ(nextLeftButtonCounter(GetParam().counter, GetParam().down), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, LeftButtonCounterStep,
+                         ::testing::Values(StepCase{INT_MAX - 1, true, INT_MAX},
+                                           StepCase{INT_MAX, true, INT_MAX},
+                                           StepCase{INT_MAX, false, -1},
+                                           StepCase{INT_MIN + 1, false, INT_MIN},
+                                           StepCase{INT_MIN, false, INT_MIN},
+                                           StepCase{INT_MIN, true, 1},
+                                           StepCase{-1, true, 1},
+                                           StepCase{1, false, -1}));
+
+// ---- updateInput on the recording kit ----
+
+// Tests of one program share the counter, so each starts from a settled button rather
+// than from 0.
 class MouseStateTest : public ::testing::Test {
 protected:
     void SetUp() override {
         recReset();
-        setLeftButtonCounterForTest(0);
+        settleMouseButton();
     }
 
-    // One pass with the left button held or not; the counter it leaves.
-    int pass(bool down) {
-        recSetButtons(down ? 1 : 0);
+    // One pass with these buttons held; the counter it leaves.
+    int pass(int buttons) {
+        recSetButtons(buttons);
         EXPECT_EQ(updateInput(), 1);
         return getLeftButtonCounter();
     }
 };
 
 TEST_F(MouseStateTest, CounterMarksPressAndReleaseFrames) {
-    const std::vector<bool> buttons = {false, false, true, true, true, false, false};
-    const std::vector<int> expected = {0, 0, 1, 2, 3, -1, -2};
     std::vector<int> counters;
-    for (bool down : buttons) counters.push_back(pass(down));
-    EXPECT_EQ(counters, expected);
-}
-
-TEST_F(MouseStateTest, ButtonHeldOnTheFirstFrameIsAFreshPress) { EXPECT_EQ(pass(true), 1); }
-
-TEST_F(MouseStateTest, NoPressEverKeepsZero) {
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(pass(false), 0);
+    for (int buttons : {1, 1, 1, 0, 0}) counters.push_back(pass(buttons));
+    EXPECT_EQ(counters, (std::vector<int>{1, 2, 3, -1, -2}));
 }
 
 TEST_F(MouseStateTest, OnlyTheLeftButtonCounts) {
-    recSetButtons(2 | 4);  // right and middle held
-    updateInput();
-    EXPECT_EQ(getLeftButtonCounter(), 0);
-    recSetButtons(1 | 2);
-    updateInput();
-    EXPECT_EQ(getLeftButtonCounter(), 1);
+    const int settled = getLeftButtonCounter();
+    EXPECT_EQ(pass(2 | 4), nextLeftButtonCounter(settled, false));  // right and middle held
+    EXPECT_EQ(pass(1 | 2), 1);
+    EXPECT_EQ(pass(2), -1);  // the left let go, the right still held
 }
-
-struct SaturationCase {
-    int start;
-    bool down;
-    int expected;
-};
-
-void PrintTo(const SaturationCase& c, std::ostream* os) {
-    *os << c.start << (c.down ? " held" : " up") << " -> " << c.expected;
-}
-
-class MouseSaturationTest : public MouseStateTest,
-                            public ::testing::WithParamInterface<SaturationCase> {};
-
-TEST_P(MouseSaturationTest, StaysWithinInt) {
-    setLeftButtonCounterForTest(GetParam().start);
-    EXPECT_EQ(pass(GetParam().down), GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Limits, MouseSaturationTest,
-                         ::testing::Values(SaturationCase{INT_MAX - 1, true, INT_MAX},
-                                           SaturationCase{INT_MAX, true, INT_MAX},
-                                           SaturationCase{INT_MAX, false, -1},
-                                           SaturationCase{INT_MIN + 1, false, INT_MIN},
-                                           SaturationCase{INT_MIN, false, INT_MIN},
-                                           SaturationCase{INT_MIN, true, 1}));
 
 TEST_F(MouseStateTest, PositionIsPassedOnUnclamped) {
     recSetMouse(-5, 700);
@@ -84,8 +104,8 @@ TEST_F(MouseStateTest, PositionIsPassedOnUnclamped) {
 
 TEST_F(MouseStateTest, FailedPositionReadLeavesEverythingAlone) {
     recSetMouse(10, 20);
-    pass(true);
-    pass(true);
+    pass(1);
+    pass(1);
     recSetMouse(30, 40);
     recSetButtons(0);
     recSetMousePositionFails(true);
@@ -93,7 +113,7 @@ TEST_F(MouseStateTest, FailedPositionReadLeavesEverythingAlone) {
     EXPECT_EQ(getLeftButtonCounter(), 2);  // the release was not taken
     EXPECT_EQ(getMouseX(), 10);
     EXPECT_EQ(getMouseY(), 20);
-    EXPECT_TRUE(recCallsOf("GetMouseButtons").size() == 2u);  // buttons not even read
+    EXPECT_EQ(recCallsOf("GetMouseButtons").size(), 2u);  // buttons not even read
 }
 
 }  // namespace

@@ -6,18 +6,18 @@
 #include <vector>
 
 #include "app/game.h"
-#include "app/input_test_support.h"
+#include "game/mouse_settle.h"
 #include "kit/kit.h"
 #include "kit/kit_recording.h"
 
 // A fresh process as far as the title and help screens can tell: a new kit, the button
-// sound loaded, their inits run again, the button up and never pressed. The play and
+// sound loaded, their inits run again, the button up with no press or release pending. The play and
 // ranking screens are made once per test program, as in a real run (the board among
 // what they keep); the title's actions only enter them.
 inline void freshStart() {
     static bool othersMade = false;
     recReset();
-    setLeftButtonCounterForTest(0);
+    settleMouseButton();
     buttonSound = kitLoadSound("sounds/pressbutton.wav", 3, -1);
     titleInit();
     helpInit();
