@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string>
 
-#include "app/game.h"
 #include "ranking_fuzz_input.h"
 #include "kit/kit_recording.h"
 #include "ranking/ranking_file.h"

@@ -10,7 +10,6 @@
 #include <map>
 #include <string>
 
-#include "app/game.h"
 #include "ranking_fuzz_input.h"
 #include "kit/kit_recording.h"
 #include "ranking/ranking_file.h"

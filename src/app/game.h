@@ -55,6 +55,3 @@ void playFrame();
 void rankingViewInit();
 void rankingViewEnter();
 void rankingViewFrame();
-
-// The ranking table (src/ranking): loads it, inserts newTimeMs when it ranks, saves.
-void loadAndInsertRanking(int newTimeMs);

@@ -2,7 +2,6 @@
 // beats the tenth, the file saved after an insertion.
 #include "ranking/ranking_table.h"
 
-#include "app/game.h"
 #include "ranking/ranking_file.h"
 
 int rankingTimes[rankingCount];

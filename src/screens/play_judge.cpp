@@ -2,6 +2,7 @@
 // the final time goes to the ranking, "次へ" is offered, and the screen fades out.
 #include "app/game.h"
 #include "kit/kit.h"
+#include "ranking/ranking_table.h"
 #include "screens/play.h"
 
 static void playSound(int handle) { kitPlaySound(handle, kitPlayBackground, kitPlayFromStart); }

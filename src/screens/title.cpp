@@ -4,6 +4,7 @@
 #include "app/ui.h"
 #include "app/timing.h"
 #include "kit/kit.h"
+#include "ranking/ranking_table.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/game.h"
 #include "kit/kit.h"
 #include "kit/kit_recording.h"
 #include "ranking/aes.h"
