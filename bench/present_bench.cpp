@@ -37,8 +37,22 @@ double cpuSeconds() {
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Upload of the 640 x 480 frame, copy to the window, present: what each frame costs.
+// Upload of the 640 x 480 frame, copy to the window, present: what each frame costs when
+// every row of it changed.
 void presentPath(benchmark::State& state) {
+    clearFrame();
+    std::uint32_t* pixels = kitFramePixels();
+    for (auto _ : state) {
+        for (int y = 0; y < kitScreenHeight; ++y) pixels[y * kitScreenWidth] ^= 1;
+        kitProcessMessages();
+        kitShowFrame();
+    }
+    state.SetLabel(kitRendererName());
+}
+BENCHMARK(presentPath)->Unit(benchmark::kMicrosecond);
+
+// The same frame again, as on a still screen.
+void presentUnchanged(benchmark::State& state) {
     clearFrame();
     kitFramePixels()[240 * kitScreenWidth + 320] = 0xFFFFFF;
     for (auto _ : state) {
@@ -47,7 +61,7 @@ void presentPath(benchmark::State& state) {
     }
     state.SetLabel(kitRendererName());
 }
-BENCHMARK(presentPath)->Unit(benchmark::kMicrosecond);
+BENCHMARK(presentUnchanged)->Unit(benchmark::kMicrosecond);
 
 // A window that only clears and presents, for about five seconds: the CPU it takes, as a
 // share of one core.

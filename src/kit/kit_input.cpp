@@ -1,4 +1,7 @@
 // Mouse, millisecond clock and random integers.
+//
+// The pointer is asked of the window system only after something may have moved it
+// (kitPointerMayHaveMoved); position and buttons are served from that one reading.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -44,20 +47,33 @@ Pointer queryPointer(SDL_Window* window) {
     return {globalX - windowX, globalY - windowY, buttons};
 }
 
+Pointer reading {};
+bool readingStale = true;
+
+// The latest reading, or null without a window.
+const Pointer* currentPointer() {
+    SDL_Window* window = kitWindow();
+    if (!window) return nullptr;
+    if (readingStale) reading = queryPointer(window);
+    readingStale = false;
+    return &reading;
+}
+
 }  // namespace
 
+void kitPointerMayHaveMoved() { readingStale = true; }
+
 int kitGetMousePosition(int* x, int* y) {
-    SDL_Window* window = kitWindow();
-    if (!window) return -1;
-    Pointer pointer = queryPointer(window);
-    if (x) *x = pointer.x;
-    if (y) *y = pointer.y;
+    const Pointer* pointer = currentPointer();
+    if (!pointer) return -1;
+    if (x) *x = pointer->x;
+    if (y) *y = pointer->y;
     return 0;
 }
 
 int kitGetMouseButtons() {
-    SDL_Window* window = kitWindow();
-    return window ? queryPointer(window).buttons : 0;
+    const Pointer* pointer = currentPointer();
+    return pointer ? pointer->buttons : 0;
 }
 
 int kitReduceMilliseconds(std::uint64_t milliseconds) {

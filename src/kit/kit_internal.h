@@ -14,9 +14,52 @@ struct SDL_Window;
 SDL_Window* kitWindow();
 // Uploads the frame buffer and shows it, without pacing: the cost kitPresent pays per frame.
 void kitShowFrame();
-// The renderer SDL chose ("opengl", "software", ...), and whether it waits for vsync.
+// What carries frames to the window: an SDL renderer's name ("opengl", ...), "x11 image"
+// or "window surface"; and whether it waits for vsync.
 const char* kitRendererName();
 bool kitRendererHasVsync();
+
+// ---- present path (kit_present_path.cpp) ------------------------------------------
+
+enum class KitPresentPath {
+    glRenderer,    // an OpenGL renderer with vsync, on a graphics driver
+    windowPixels,  // the frame copied into the window's own pixels
+};
+struct KitDisplayFacts {
+    bool x11 = false;                  // SDL shows its windows on an X server
+    bool serverRendersDirect = false;  // that server offers DRI2 or DRI3
+    bool renderNode = false;           // a graphics render node (/dev/dri/renderD*) this user may open
+    bool softwareGlAsked = false;      // the environment asks Mesa for its CPU rasteriser
+};
+// Once in kitInit, before the window is made: the renderer only where a driver renders.
+KitPresentPath kitChoosePresentPath(const KitDisplayFacts& facts);
+// From LIBGL_ALWAYS_SOFTWARE and GALLIUM_DRIVER (either may be null).
+bool kitSoftwareGlAsked(const char* libGlAlwaysSoftware, const char* galliumDriver);
+bool kitHasRenderNode();
+
+// ---- X11 (kit_x11.cpp, kit_x11_image.cpp) -------------------------------------------
+
+// In kitInit, after SDL's video opened on X11: the kit's own connection, listening for
+// pointer movement on the root window. False when it cannot connect.
+bool kitX11Open();
+void kitX11Close();
+// Whether the X server offers direct rendering (DRI2 or DRI3); false when not open.
+bool kitX11ServerRendersDirect();
+// Once per kitProcessMessages: drains the connection. True when the pointer may have
+// moved since the last call (always, when not open or the server lacks raw events).
+bool kitX11PointerMayHaveMoved();
+
+// Frames into `window` by PutImage on SDL's connection, the image borrowing `pixels`
+// (the frame buffer). False, with nothing held, when the window is not on X11 or its
+// visual does not take the frame buffer's words as they are.
+bool kitX11ImageOpen(SDL_Window* window, std::uint32_t* pixels);
+// Sends the rows that changed since the last call (all of them after kitX11ImageRepaint)
+// and flushes; no reply is awaited.
+void kitX11ImageShow();
+// After an event that may have cost the window its contents: the next show sends all.
+void kitX11ImageRepaint();
+// Before the window goes.
+void kitX11ImageClose();
 
 // ---- icon (kit_icon.cpp, and the icon file embedded by the build) ---------------
 
@@ -41,8 +84,12 @@ void kitSoundClose();
 // The mixer channel the latest kitPlaySound started on, or -1 (none, or silent).
 int kitSoundLastChannel();
 
-// ---- clock and random (kit_input.cpp) -------------------------------------------
+// ---- pointer, clock and random (kit_input.cpp) ----------------------------------
 
+// Called by kitProcessMessages when an event may have moved the pointer: the next
+// kitGetMousePosition or kitGetMouseButtons asks for it again. Until then both serve
+// the last reading, so a frame reads the pointer at most once.
+void kitPointerMayHaveMoved();
 // The 31-bit reduction of a millisecond count.
 int kitReduceMilliseconds(std::uint64_t milliseconds);
 void kitSeedRandom(std::uint32_t seed);

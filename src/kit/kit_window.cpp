@@ -38,7 +38,8 @@ int iconResourceId = 0;       // 0: none asked for
 SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
 SDL_Texture* frameTexture = nullptr;
-SDL_Surface* windowSurface = nullptr;  // without a graphics driver: the window's own pixels
+SDL_Surface* windowSurface = nullptr;  // without a graphics driver off X11: the window's own pixels
+bool x11Image = false;                 // without a graphics driver on X11: PutImage
 bool windowClosed = false;
 int instanceLockFd = -1;
 
@@ -98,9 +99,8 @@ void applyIcon() {
     SDL_FreeSurface(surface);
 }
 
-// True when the renderer draws with OpenGL that the CPU rasterises (Mesa's llvmpipe,
-// softpipe, swrast: what a machine without a graphics driver, or Xvfb, offers). That
-// costs several times more CPU per frame than copying into the window's pixels.
+// True when the renderer draws with OpenGL that the CPU rasterises after all (Mesa's
+// llvmpipe, softpipe, swrast), although the machine looked as if a driver would.
 bool rendersOnSoftwareOpenGl(SDL_Renderer* candidate) {
     SDL_RendererInfo info {};
     if (SDL_GetRendererInfo(candidate, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
@@ -114,24 +114,60 @@ bool rendersOnSoftwareOpenGl(SDL_Renderer* candidate) {
     return false;
 }
 
-// A renderer on the graphics driver (with vsync where there is one) and a streaming
-// texture for the frame; without a real driver, the window's own pixels, which take
-// the frame in one copy.
-bool openFrameOutput() {
+bool onX11() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::strcmp(driver, "x11") == 0;
+}
+
+KitDisplayFacts readDisplayFacts() {
+    KitDisplayFacts facts;
+    facts.x11 = onX11();
+    facts.serverRendersDirect = facts.x11 && kitX11ServerRendersDirect();
+    facts.renderNode = kitHasRenderNode();
+    facts.softwareGlAsked = kitSoftwareGlAsked(std::getenv("LIBGL_ALWAYS_SOFTWARE"), std::getenv("GALLIUM_DRIVER"));
+    return facts;
+}
+
+// A renderer on the graphics driver, with vsync where there is one, and a streaming
+// texture for the frame.
+bool openRenderer() {
     SDL_Renderer* created = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (created && !rendersOnSoftwareOpenGl(created)) {
+    if (!created) return false;
+    if (!rendersOnSoftwareOpenGl(created)) {
         renderer = created;
         frameTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                          kitScreenWidth, kitScreenHeight);
         if (frameTexture) return true;
-        SDL_DestroyRenderer(renderer);
         renderer = nullptr;
-    } else if (created) {
-        SDL_DestroyRenderer(created);
+    }
+    SDL_DestroyRenderer(created);
+    return false;
+}
+
+// Without a driver to render, the frame goes into the window's own pixels: on X11
+// straight to the server, elsewhere through SDL's window surface.
+bool openFrameOutput(KitPresentPath path) {
+    if (path == KitPresentPath::glRenderer && openRenderer()) return true;
+    if (kitX11ImageOpen(window, kitFramePixels())) {
+        x11Image = true;
+        return true;
     }
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // the X framebuffer, not a texture
     windowSurface = SDL_GetWindowSurface(window);
     return windowSurface != nullptr;
+}
+
+// Without a session bus libdbus would launch one of its own (dbus-launch) for SDL's
+// screensaver and input-method calls: a process start on the way to the first frame,
+// and a daemon that outlives the game. An address of no known kind makes it fail at once.
+void keepOffAbsentSessionBus() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address && *address) return;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat info {};
+    if (runtime && *runtime && stat((std::string(runtime) + "/bus").c_str(), &info) == 0 && S_ISSOCK(info.st_mode))
+        return;  // the bus libdbus looks for there
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 }
 
 // SDL falls back on drivers that draw nowhere when no display answers; a game nobody can
@@ -144,6 +180,9 @@ bool showsOnADisplay() {
 }
 
 void closeWindow() {
+    kitX11ImageClose();
+    kitX11Close();
+    x11Image = false;
     if (frameTexture) SDL_DestroyTexture(frameTexture);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
@@ -186,6 +225,7 @@ void paceFrame() {
 SDL_Window* kitWindow() { return window; }
 
 const char* kitRendererName() {
+    if (x11Image) return "x11 image";
     if (windowSurface) return "window surface";
     SDL_RendererInfo info {};
     return renderer && SDL_GetRendererInfo(renderer, &info) == 0 ? info.name : "none";
@@ -225,18 +265,23 @@ int kitInit() {
     // The game keeps running, timing and sounding while its window is in the background.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (!caption.empty()) SDL_SetHint(SDL_HINT_APP_NAME, caption.c_str());
+    keepOffAbsentSessionBus();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return failInit("cannot open a display");
     if (!showsOnADisplay()) {
         SDL_SetError("no X11 or Wayland display to show the window on");
         return failInit("cannot open a display");
     }
+    if (onX11()) kitX11Open();  // without it the pointer is simply asked on every frame
 
+    KitPresentPath path = kitChoosePresentPath(readDisplayFacts());
+    Uint32 flags = path == KitPresentPath::glRenderer ? SDL_WINDOW_OPENGL : 0;
     window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              kitScreenWidth, kitScreenHeight, 0);
+                              kitScreenWidth, kitScreenHeight, flags);
     if (!window) return failInit("cannot open a window");
     applyIcon();
 
-    if (!openFrameOutput()) return failInit("cannot draw into the window");
+    if (!openFrameOutput(path)) return failInit("cannot draw into the window");
+    kitPointerMayHaveMoved();
 
     pacing = !kitRendererHasVsync();
     quickPresents = 0;
@@ -264,16 +309,26 @@ int kitSetRunWhileInactive(int) { return 0; }
 
 int kitProcessMessages() {
     if (!window) return -1;
+    // Any event of the window (motion, buttons, crossing, moving) may move the pointer
+    // relative to it; so may what the kit's own X connection heard.
+    bool pointerEvents = kitX11PointerMayHaveMoved();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        pointerEvents = true;
         if (event.type == SDL_QUIT) windowClosed = true;
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)
             windowClosed = true;
+        if (event.type == SDL_WINDOWEVENT) kitX11ImageRepaint();  // exposed, shown, restored...
     }
+    if (pointerEvents) kitPointerMayHaveMoved();
     return windowClosed ? -1 : 0;
 }
 
 void kitShowFrame() {
+    if (x11Image) {
+        kitX11ImageShow();
+        return;
+    }
     if (windowSurface) {
         bool locked = SDL_MUSTLOCK(windowSurface) && SDL_LockSurface(windowSurface) == 0;
         SDL_ConvertPixels(kitScreenWidth, kitScreenHeight, SDL_PIXELFORMAT_RGB888, kitFramePixels(),
@@ -290,7 +345,7 @@ void kitShowFrame() {
 }
 
 int kitPresent() {
-    if (!renderer && !windowSurface) return 0;
+    if (!renderer && !windowSurface && !x11Image) return 0;
     kitShowFrame();
     paceFrame();
     return 0;

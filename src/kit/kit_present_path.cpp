@@ -1,0 +1,38 @@
+// Which way frames reach the window. An OpenGL renderer only pays where a graphics
+// driver does the work; where the CPU would rasterise the OpenGL (Mesa's llvmpipe),
+// making it alone loads LLVM (tens of megabytes, a tenth of a second) to do more work
+// per frame than copying the frame buffer into the window. So the choice is made from
+// what the machine offers, before any OpenGL is touched.
+#include <glob.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "kit/kit_internal.h"
+
+bool kitSoftwareGlAsked(const char* libGlAlwaysSoftware, const char* galliumDriver) {
+    // Mesa takes any value of LIBGL_ALWAYS_SOFTWARE but "0" and "false" as a yes.
+    bool always = libGlAlwaysSoftware && *libGlAlwaysSoftware && std::strcmp(libGlAlwaysSoftware, "0") != 0 &&
+                  std::strcmp(libGlAlwaysSoftware, "false") != 0;
+    bool cpuDriver = galliumDriver && (std::strcmp(galliumDriver, "llvmpipe") == 0 ||
+                                       std::strcmp(galliumDriver, "softpipe") == 0);
+    return always || cpuDriver;
+}
+
+KitPresentPath kitChoosePresentPath(const KitDisplayFacts& facts) {
+    if (!facts.renderNode || facts.softwareGlAsked) return KitPresentPath::windowPixels;
+    // An X server without DRI (Xvfb, a remote display) hands OpenGL to the CPU anyway.
+    if (facts.x11 && !facts.serverRendersDirect) return KitPresentPath::windowPixels;
+    return KitPresentPath::glRenderer;
+}
+
+bool kitHasRenderNode() {
+    glob_t found {};
+    bool any = false;
+    if (glob("/dev/dri/renderD*", 0, nullptr, &found) == 0)
+        for (std::size_t i = 0; i < found.gl_pathc && !any; ++i)
+            any = access(found.gl_pathv[i], R_OK | W_OK) == 0;
+    globfree(&found);
+    return any;
+}

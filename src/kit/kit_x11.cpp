@@ -1,0 +1,71 @@
+// The kit's own connection to the X server, beside SDL's: it tells what the server
+// offers (for the choice of the present path) and it hears of every pointer movement,
+// so that the pointer is asked of the server only when it may have changed. Asking on
+// every frame would cost a round trip, and with it heap allocations inside Xlib, on
+// frames where nothing moved.
+//
+// Heard here, on the root window: raw motion and buttons of every real device, wherever
+// the pointer is (XInput 2), and core motion over the desktop itself, which is what a
+// warped pointer (such as a test tool moves) gives outside our window. What happens over
+// our own window reaches SDL's connection, and kitProcessMessages notes it.
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+
+#include "kit/kit_internal.h"
+
+namespace {
+
+Display* display = nullptr;
+bool rawEvents = false;  // the server reports raw device events to us
+
+bool hasExtension(const char* name) {
+    int opcode = 0, event = 0, error = 0;
+    return XQueryExtension(display, name, &opcode, &event, &error);
+}
+
+bool selectRawPointerEvents(::Window root) {
+    if (!hasExtension("XInputExtension")) return false;
+    int major = 2, minor = 0;
+    if (XIQueryVersion(display, &major, &minor) != Success || major < 2) return false;
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_RawMotion);
+    XISetMask(bits, XI_RawButtonPress);
+    XISetMask(bits, XI_RawButtonRelease);
+    XIEventMask mask {XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+    return XISelectEvents(display, root, &mask, 1) == Success;
+}
+
+}  // namespace
+
+bool kitX11Open() {
+    if (display) return true;
+    display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    ::Window root = DefaultRootWindow(display);
+    rawEvents = selectRawPointerEvents(root);
+    XSelectInput(display, root, PointerMotionMask);
+    XFlush(display);
+    return true;
+}
+
+void kitX11Close() {
+    if (display) XCloseDisplay(display);
+    display = nullptr;
+    rawEvents = false;
+}
+
+bool kitX11ServerRendersDirect() {
+    return display && (hasExtension("DRI3") || hasExtension("DRI2"));
+}
+
+bool kitX11PointerMayHaveMoved() {
+    if (!display) return true;
+    bool heard = false;
+    while (XPending(display)) {
+        XEvent event;
+        XNextEvent(display, &event);  // a raw event's data goes with the next one: never asked for
+        heard = true;
+    }
+    // Without raw events a real mouse moving outside our window would go unheard.
+    return heard || !rawEvents;
+}

@@ -1,0 +1,153 @@
+// The kit on a real X server (run by with-xvfb): how often a frame asks the server where
+// the pointer is, and which rows of the frame it sends. The two Xlib calls are counted by
+// defining them here, ahead of libX11's, and passing each on.
+#include <gtest/gtest.h>  // ahead of Xlib, whose None macro it would trip over
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+
+#include <cstring>
+#include <vector>
+
+#include "kit/kit.h"
+#include "kit/kit_frame.h"
+#include "kit/kit_internal.h"
+
+namespace {
+
+int pointerQueries = 0;
+
+struct SentBand {
+    int top, height;
+};
+std::vector<SentBand> sentBands;
+
+}  // namespace
+
+extern "C" Bool XQueryPointer(Display* display, ::Window window, ::Window* root, ::Window* child, int* rootX,
+                              int* rootY, int* windowX, int* windowY, unsigned int* mask) {
+    using Query = Bool (*)(Display*, ::Window, ::Window*, ::Window*, int*, int*, int*, int*, unsigned int*);
+    static auto next = reinterpret_cast<Query>(dlsym(RTLD_NEXT, "XQueryPointer"));
+    // Only the kit's own questions (it is linked into this program); SDL asks some of its own.
+    Dl_info caller {};
+    if (dladdr(__builtin_return_address(0), &caller) && caller.dli_fname && !std::strstr(caller.dli_fname, "libSDL2"))
+        ++pointerQueries;
+    return next(display, window, root, child, rootX, rootY, windowX, windowY, mask);
+}
+
+extern "C" int XPutImage(Display* display, Drawable drawable, GC gc, XImage* image, int sourceX, int sourceY,
+                         int destinationX, int destinationY, unsigned int width, unsigned int height) {
+    using Put = int (*)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned int, unsigned int);
+    static auto next = reinterpret_cast<Put>(dlsym(RTLD_NEXT, "XPutImage"));
+    sentBands.push_back({sourceY, static_cast<int>(height)});
+    return next(display, drawable, gc, image, sourceX, sourceY, destinationX, destinationY, width, height);
+}
+
+namespace {
+
+class X11Frames : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        kitSetWindowTitle("kotarun x11 frames test");
+        ASSERT_EQ(kitInit(), 0);
+        ASSERT_STREQ(kitRendererName(), "x11 image") << "this machine renders with a driver";
+        other = XOpenDisplay(nullptr);
+        ASSERT_NE(other, nullptr);
+    }
+    static void TearDownTestSuite() {
+        if (other) XCloseDisplay(other);
+        kitShutdown();
+    }
+
+    // One pass of a game's loop: pump, read the mouse as the game does, present.
+    static void frame(int* x = nullptr, int* y = nullptr, int* buttons = nullptr) {
+        kitProcessMessages();
+        int mouseX = 0, mouseY = 0;
+        kitGetMousePosition(&mouseX, &mouseY);
+        int held = kitGetMouseButtons();
+        kitGetMousePosition(&mouseX, &mouseY);  // again in the same frame: the same reading
+        kitPresent();
+        if (x) *x = mouseX;
+        if (y) *y = mouseY;
+        if (buttons) *buttons = held;
+    }
+
+    // Frames until one asks nothing of the server: what mapping the window stirred up
+    // has settled. Bounded.
+    static void settle() {
+        for (int i = 0; i < 600; ++i) {
+            int before = pointerQueries;
+            frame();
+            if (pointerQueries == before) return;
+        }
+        FAIL() << "the pointer was asked on every frame";
+    }
+
+    static ::Window ourWindow() {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        return SDL_GetWindowWMInfo(kitWindow(), &info) ? info.info.x11.window : 0;
+    }
+
+    static Display* other;  // another client, moving the pointer
+};
+
+Display* X11Frames::other = nullptr;
+
+TEST_F(X11Frames, AStillPointerIsNotAskedFor) {
+    settle();
+    int before = pointerQueries;
+    for (int i = 0; i < 30; ++i) frame();
+    EXPECT_EQ(pointerQueries, before);
+}
+
+TEST_F(X11Frames, AMovedPointerIsAskedForOncePerFrame) {
+    settle();
+    int windowX = 0, windowY = 0;
+    ::Window child;
+    XTranslateCoordinates(other, ourWindow(), DefaultRootWindow(other), 0, 0, &windowX, &windowY, &child);
+    // Over the desktop, outside the window, then into it, then out again: each warp is heard.
+    struct Spot {
+        int x, y;  // in the window's pixels
+    };
+    for (Spot spot : {Spot {700, 520}, Spot {320, 240}, Spot {-40, 10}}) {
+        XWarpPointer(other, None, DefaultRootWindow(other), 0, 0, 0, 0, windowX + spot.x, windowY + spot.y);
+        XFlush(other);
+        bool read = false;
+        for (int i = 0; i < 600 && !read; ++i) {
+            int before = pointerQueries, x = 0, y = 0;
+            frame(&x, &y);
+            EXPECT_LE(pointerQueries - before, 1) << "one frame asked more than once";
+            read = x == spot.x && y == spot.y;
+        }
+        EXPECT_TRUE(read) << "the warp to (" << spot.x << ", " << spot.y << ") was never read";
+    }
+}
+
+TEST_F(X11Frames, OnlyChangedRowsAreSent) {
+    std::uint32_t* pixels = kitFramePixels();
+    std::memset(pixels, 0, sizeof(std::uint32_t) * kitScreenWidth * kitScreenHeight);
+    settle();
+    frame();
+    sentBands.clear();
+
+    frame();
+    EXPECT_TRUE(sentBands.empty()) << "an unchanged frame was sent";
+
+    pixels[100 * kitScreenWidth + 5] = 0xFFFFFF;
+    pixels[130 * kitScreenWidth + 600] = 0x00FF00;
+    frame();
+    ASSERT_EQ(sentBands.size(), 1u);
+    EXPECT_EQ(sentBands[0].top, 100);
+    EXPECT_EQ(sentBands[0].height, 31);
+
+    sentBands.clear();
+    kitX11ImageRepaint();
+    frame();
+    ASSERT_EQ(sentBands.size(), 1u);
+    EXPECT_EQ(sentBands[0].top, 0);
+    EXPECT_EQ(sentBands[0].height, kitScreenHeight);
+}
+
+}  // namespace
