@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <time.h>
+#include <unistd.h>
 #include <string>
 
 #include "kit/kit.h"
@@ -45,7 +46,8 @@ void reopen() {
 }
 
 void settle(benchmark::State& state) {
-    kitSoundAwaitDevice(settleMilliseconds);
+    double until = wallSeconds() + settleMilliseconds / 1000.0;
+    while (kitSoundDevice() == KitSoundDevice::opening && wallSeconds() < until) usleep(1000);
     state.SetLabel(kitSoundDevice() == KitSoundDevice::ready ? "device ready" : "no device");
 }
 

@@ -55,15 +55,8 @@ void kitSoundOpen();
 // opening it waits for the driver probe under way (a fraction of a second) to end.
 void kitSoundClose();
 KitSoundDevice kitSoundDevice();
-// Waits while the device is opening, at most `timeoutMilliseconds`; the state then.
-KitSoundDevice kitSoundAwaitDevice(int timeoutMilliseconds);
-// For tests: while held, an opened device stays `opening` before it converts the sounds
-// loaded so far. kitSoundClose lets go.
-void kitSoundHoldOpening(bool hold);
 // The mixer channel the latest kitPlaySound started on, or -1 (none, or silent).
 int kitSoundLastChannel();
-// Whether a channel plays now; false unless the device is ready.
-bool kitSoundChannelPlaying(int channel);
 
 // ---- clock and random (kit_input.cpp) -------------------------------------------
 

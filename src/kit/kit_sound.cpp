@@ -24,8 +24,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -69,13 +67,10 @@ int lastChannel = -1;
 SDL_Thread* opener = nullptr;
 bool deviceOpened = false;   // the mixer's device is open and the audio subsystem up
 
-// Guards the entries of `sounds` while the device opens, and the three below; `device`
-// changes under it too, so waiters never miss a change.
+// Guards the entries of `sounds` while the device opens, and `stopOpening`.
 std::mutex tableLock;
-std::condition_variable deviceChanged;
 std::atomic<KitSoundDevice> device {KitSoundDevice::closed};
 bool stopOpening = false;
-bool holdOpening = false;
 
 template <typename Function>
 bool resolve(void* library, const char* name, Function& function) {
@@ -151,10 +146,7 @@ Mix_Chunk* makePlayable(SDL_RWops* source, int channels, int& firstChannel) {
     return chunk;
 }
 
-void settle(KitSoundDevice outcome) {
-    device.store(outcome, std::memory_order_release);
-    deviceChanged.notify_all();
-}
+void settle(KitSoundDevice outcome) { device.store(outcome, std::memory_order_release); }
 
 bool openingStopped() {
     std::lock_guard lock(tableLock);
@@ -172,7 +164,6 @@ int openDevice(void*) {
     }
     deviceOpened = true;
     std::unique_lock lock(tableLock);
-    deviceChanged.wait(lock, [] { return !holdOpening || stopOpening; });
     for (;;) {
         if (stopOpening) return 0;  // kitSoundClose closes the device
         auto waiting = std::find_if(sounds.begin(), sounds.end(),
@@ -234,12 +225,10 @@ void kitSoundClose() {
             std::lock_guard lock(tableLock);
             stopOpening = true;
         }
-        deviceChanged.notify_all();
         SDL_WaitThread(opener, nullptr);  // at worst after the driver probe under way
         opener = nullptr;
     }
     stopOpening = false;
-    holdOpening = false;
     if (deviceOpened) mixer.haltChannel(-1);
     for (const Sound& sound : sounds)
         if (sound.chunk) mixer.freeChunk(sound.chunk);
@@ -257,26 +246,7 @@ void kitSoundClose() {
 
 KitSoundDevice kitSoundDevice() { return device.load(std::memory_order_acquire); }
 
-KitSoundDevice kitSoundAwaitDevice(int timeoutMilliseconds) {
-    std::unique_lock lock(tableLock);
-    deviceChanged.wait_for(lock, std::chrono::milliseconds(timeoutMilliseconds),
-                           [] { return device.load() != KitSoundDevice::opening; });
-    return device.load();
-}
-
-void kitSoundHoldOpening(bool hold) {
-    {
-        std::lock_guard lock(tableLock);
-        holdOpening = hold;
-    }
-    deviceChanged.notify_all();
-}
-
 int kitSoundLastChannel() { return lastChannel; }
-
-bool kitSoundChannelPlaying(int channel) {
-    return kitSoundDevice() == KitSoundDevice::ready && channel >= 0 && mixer.playing(channel) != 0;
-}
 
 int kitLoadSound(const char* fileName, int bufferCount, int) {
     if (!fileName) return -1;

@@ -8,6 +8,7 @@
 
 #include "kit/kit.h"
 #include "kit/kit_internal.h"
+#include "sound_device.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ TEST_P(GameSoundTest, IsShortQuietAtBothEndsAndLoads) {
     kitSoundOpen();
     int sound = kitLoadSound(path.c_str(), 3, -1);
     EXPECT_GE(sound, 0);
-    ASSERT_EQ(kitSoundAwaitDevice(30000), KitSoundDevice::ready);
+    ASSERT_EQ(awaitSoundDevice(), KitSoundDevice::ready);
     EXPECT_EQ(kitPlaySound(sound, kitPlayBackground, kitPlayFromStart), 0);
     EXPECT_GE(kitSoundLastChannel(), 0) << "converted for the device";
     kitSoundClose();

@@ -1,7 +1,11 @@
+#include <SDL.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -12,6 +16,40 @@
 
 #include "kit/kit.h"
 #include "kit/kit_internal.h"
+#include "sound_device.h"
+
+namespace {
+
+// A gate in front of SDL's audio start-up: while it is shut, the kit's opener waits
+// there and the device stays `opening` for as long as a test needs.
+std::mutex gateLock;
+std::condition_variable gateMoved;
+bool gateShut = false;
+
+void shutGate() {
+    std::lock_guard lock(gateLock);
+    gateShut = true;
+}
+
+void openGate() {
+    {
+        std::lock_guard lock(gateLock);
+        gateShut = false;
+    }
+    gateMoved.notify_all();
+}
+
+}  // namespace
+
+// Defined here, ahead of SDL's, and passed on once the gate is open.
+extern "C" int SDL_InitSubSystem(Uint32 flags) {
+    static auto next = reinterpret_cast<int (*)(Uint32)>(dlsym(RTLD_NEXT, "SDL_InitSubSystem"));
+    if (flags & SDL_INIT_AUDIO) {
+        std::unique_lock lock(gateLock);
+        gateMoved.wait(lock, [] { return !gateShut; });
+    }
+    return next(flags);
+}
 
 namespace {
 
@@ -43,9 +81,6 @@ void writeWav(const fs::path& path, double seconds) {
     out.write(reinterpret_cast<const char*>(samples.data()), dataBytes);
 }
 
-// Generous: the device opens in the background, and the machine may be busy.
-constexpr int deviceWaitMilliseconds = 30000;
-
 class SoundTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -59,6 +94,7 @@ protected:
         audioDriver = driver ? driver : "";
     }
     void TearDown() override {
+        openGate();
         kitSoundClose();
         setenv("SDL_AUDIODRIVER", audioDriver.c_str(), 1);
         fs::remove_all(folder);
@@ -70,11 +106,11 @@ public:  // also for the tables of moments below
 
     void openDevice() {
         kitSoundOpen();
-        ASSERT_EQ(kitSoundAwaitDevice(deviceWaitMilliseconds), KitSoundDevice::ready);
+        ASSERT_EQ(awaitSoundDevice(), KitSoundDevice::ready);
     }
-    // Opened, and kept opening until kitSoundHoldOpening(false).
+    // Opened, and kept opening until openGate().
     void openDeviceAndHold() {
-        kitSoundHoldOpening(true);
+        shutGate();
         kitSoundOpen();
         ASSERT_EQ(kitSoundDevice(), KitSoundDevice::opening);
     }
@@ -110,6 +146,7 @@ TEST_F(SoundTest, FilesThatAreNoSoundGiveMinusOne) {
         EXPECT_EQ(kitLoadSound(nullptr, 3, -1), -1);
         EXPECT_GE(load("tone.wav"), 0);
         EXPECT_EQ(kitSoundDevice(), moment.during);
+        openGate();
         kitSoundClose();
     }
 }
@@ -132,7 +169,7 @@ TEST_F(SoundTest, AFourthPlayRestartsTheOldest) {
     EXPECT_EQ(channels[3], channels[0]);
     EXPECT_EQ(channels[4], channels[1]);
     EXPECT_EQ(channels[5], channels[2]);
-    for (int c = 0; c < 3; ++c) EXPECT_TRUE(kitSoundChannelPlaying(channels[c])) << "channel " << channels[c];
+    for (int c = 0; c < 3; ++c) EXPECT_TRUE(channelPlaying(channels[c])) << "channel " << channels[c];
 }
 
 TEST_F(SoundTest, SoundsDoNotTakeEachOthersChannels) {
@@ -152,7 +189,7 @@ TEST_F(SoundTest, SoundsDoNotTakeEachOthersChannels) {
         kitPlaySound(other, kitPlayBackground, kitPlayFromStart);
         for (int taken : toneChannels) EXPECT_NE(kitSoundLastChannel(), taken);
     }
-    for (int taken : toneChannels) EXPECT_TRUE(kitSoundChannelPlaying(taken));
+    for (int taken : toneChannels) EXPECT_TRUE(channelPlaying(taken));
 }
 
 TEST_F(SoundTest, BadHandlesPlayNothing) {
@@ -180,7 +217,7 @@ TEST_F(SoundTest, WithADriverThatIsNotThereSoundsLoadAndPlaySilently) {
     EXPECT_EQ(load("garbage.wav"), -1);
     expectSilentPlay(tone);
 
-    ASSERT_EQ(kitSoundAwaitDevice(deviceWaitMilliseconds), KitSoundDevice::absent);
+    ASSERT_EQ(awaitSoundDevice(), KitSoundDevice::absent);
     expectSilentPlay(tone);
     int other = load("other.wav");
     ASSERT_GE(other, 0);
@@ -193,22 +230,22 @@ TEST_F(SoundTest, SoundsLoadedWhileTheDeviceOpensPlayOnceItIsReady) {
     int other = kitLoadSound(file("other.wav").c_str(), 2, -1);
     ASSERT_GE(tone, 0);
     ASSERT_GE(other, 0);
-    // Silent and at once: the device is held open for as long as this thread runs, so a
-    // play that waited for it would never come back.
+    // Silent and at once: the opener waits at the gate until this thread opens it, so a
+    // play that waited for the device would never come back.
     expectSilentPlay(tone);
     expectSilentPlay(other);
     EXPECT_EQ(kitSoundDevice(), KitSoundDevice::opening);
 
-    kitSoundHoldOpening(false);
-    ASSERT_EQ(kitSoundAwaitDevice(deviceWaitMilliseconds), KitSoundDevice::ready);
+    openGate();
+    ASSERT_EQ(awaitSoundDevice(), KitSoundDevice::ready);
     for (int channel = 0; channel < 5; ++channel)
-        EXPECT_FALSE(kitSoundChannelPlaying(channel)) << "a silent play sounded late on " << channel;
+        EXPECT_FALSE(channelPlaying(channel)) << "a silent play sounded late on " << channel;
 
     std::vector<int> channels;
     for (int handle : {tone, other, other, other}) {
         ASSERT_EQ(kitPlaySound(handle, kitPlayBackground, kitPlayFromStart), 0);
         ASSERT_GE(kitSoundLastChannel(), 0);
-        EXPECT_TRUE(kitSoundChannelPlaying(kitSoundLastChannel()));
+        EXPECT_TRUE(channelPlaying(kitSoundLastChannel()));
         channels.push_back(kitSoundLastChannel());
     }
     EXPECT_NE(channels[0], channels[1]);
@@ -240,12 +277,13 @@ TEST_F(SoundTest, ClosingWhileTheDeviceOpensEndsCleanly) {
     const Moment moments[] = {
         {"at once", [](SoundTest&) { kitSoundOpen(); }},
         {"after loading", [](SoundTest& test) { kitSoundOpen(); test.load("tone.wav"); test.load("other.wav"); }},
-        {"device open, sounds waiting",
+        {"device probing, sounds waiting",
          [](SoundTest& test) { test.openDeviceAndHold(); test.load("tone.wav"); test.load("other.wav"); }},
     };
     for (const Moment& moment : moments) {
         SCOPED_TRACE(moment.name);
         moment.reach(*this);
+        openGate();  // the opener may be waiting at the gate
         kitSoundClose();
         EXPECT_EQ(kitSoundDevice(), KitSoundDevice::closed);
         EXPECT_EQ(kitPlaySound(0, kitPlayBackground, kitPlayFromStart), -1);
@@ -254,7 +292,7 @@ TEST_F(SoundTest, ClosingWhileTheDeviceOpensEndsCleanly) {
         int tone = load("tone.wav");
         ASSERT_GE(tone, 0);
         ASSERT_EQ(kitPlaySound(tone, kitPlayBackground, kitPlayFromStart), 0);
-        EXPECT_TRUE(kitSoundChannelPlaying(kitSoundLastChannel()));
+        EXPECT_TRUE(channelPlaying(kitSoundLastChannel()));
         kitSoundClose();
     }
 }
