@@ -23,10 +23,13 @@ int kitSetWindowTitle(const char* title);
 int kitSetWindowIcon(int resourceId);
 // Before kitInit: 1 asks for a window (the only mode there is). Returns 0 for 1, -1 otherwise.
 int kitChooseWindowMode(int windowed);
-// Opens window, renderer, frame buffer and audio, seeds the random draw from the clock.
-// Returns 0, or -1 (after one line on stderr) when no display opens or another copy runs.
+// Opens window, renderer and frame buffer, starts opening the audio device in the
+// background (sounds are silent until it is open; never waited for), seeds the random
+// draw from the clock. Returns 0, or -1 (after one line on stderr) when no display opens
+// or another copy runs.
 int kitInit();
-// Releases window, audio, fonts and sounds. Returns 0.
+// Releases window, audio, fonts and sounds (an audio device still opening is waited
+// for only to the end of the driver probe under way). Returns 0.
 int kitShutdown();
 // Later drawing goes into `target` (kitBackBuffer). Returns 0.
 int kitSelectDrawTarget(int target);
@@ -80,10 +83,12 @@ inline constexpr int kitPlayBackground = 1;       // play: return at once
 inline constexpr int kitPlayFromStart = 1;
 
 // Loads a WAV file (relative name) that up to `bufferCount` plays may overlap;
-// `unused` is -1. A handle, or -1 when the file is missing or not a readable WAV.
+// `unused` is -1. A handle, or -1 when the file is missing or not a readable WAV, at once
+// also while the audio device is still opening: the sound plays once it is open.
 int kitLoadSound(const char* fileName, int bufferCount, int unused);
 // Plays a loaded sound in the background from its start. When all its buffers are
-// busy the oldest play restarts. Handle -1 plays nothing. Returns 0, or -1.
+// busy the oldest play restarts. Handle -1 plays nothing. Returns 0, or -1. Never
+// blocks: without an open audio device (none there, or still opening) it plays silently.
 int kitPlaySound(int handle, int playType, int fromStart);
 
 // ---- mouse, clock, random ----------------------------------------------------

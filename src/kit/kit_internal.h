@@ -76,11 +76,28 @@ bool kitDecodeIcon(const unsigned char* data, std::size_t size, int wantedSize,
                    std::vector<std::uint32_t>& argb, int& side);
 
 // ---- sound (kit_sound.cpp) ------------------------------------------------------
+//
+// The audio device opens on a thread of the kit's own, which loads SDL2_mixer with
+// dlopen, opens the device and converts the sounds loaded meanwhile. All these functions
+// are called on the game's thread.
 
-// Opens the audio device. False when none opens: sounds then load but play silently.
-bool kitSoundOpen();
-// Stops every sound, frees them all and closes the device.
+enum class KitSoundDevice {
+    closed,    // before kitSoundOpen, after kitSoundClose: sounds load, plays are silent
+    opening,   // sounds load at once and are converted once the device is open; plays are silent
+    ready,     // the device is open and every sound loaded so far plays
+    absent,    // no device opened (none there, or no SDL2_mixer): sounds load, plays are silent
+};
+
+// Starts opening the audio device in the background and returns at once; does nothing
+// unless closed. Call it after SDL's video subsystem is up and after the last SDL_SetHint,
+// and kitSoundClose before SDL_QuitSubSystem or SDL_Quit: in between nothing else may
+// call SDL_InitSubSystem, SDL_QuitSubSystem or SDL_SetHint, which SDL does not guard
+// against the opener's own calls.
+void kitSoundOpen();
+// Stops every sound, frees them all and closes the device. While the device is still
+// opening it waits for the driver probe under way (a fraction of a second) to end.
 void kitSoundClose();
+KitSoundDevice kitSoundDevice();
 // The mixer channel the latest kitPlaySound started on, or -1 (none, or silent).
 int kitSoundLastChannel();
 

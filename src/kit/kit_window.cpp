@@ -288,7 +288,7 @@ int kitInit() {
     lastPresent = nextSlot = Clock::now();
     windowClosed = false;
 
-    kitSoundOpen();  // without an audio device the game runs silent
+    kitSoundOpen();  // in the background, after every SDL set-up call (see kit_internal.h)
     kitSeedRandom(static_cast<std::uint32_t>(kitGetMilliseconds()));
     return 0;
 }

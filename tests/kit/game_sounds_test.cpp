@@ -8,6 +8,7 @@
 
 #include "kit/kit.h"
 #include "kit/kit_internal.h"
+#include "sound_device.h"
 
 namespace {
 
@@ -44,8 +45,12 @@ TEST_P(GameSoundTest, IsShortQuietAtBothEndsAndLoads) {
     EXPECT_LT(loudest, 32767);   // not clipped
     SDL_FreeWAV(bytes);
 
-    ASSERT_TRUE(kitSoundOpen());
-    EXPECT_GE(kitLoadSound(path.c_str(), 3, -1), 0);
+    kitSoundOpen();
+    int sound = kitLoadSound(path.c_str(), 3, -1);
+    EXPECT_GE(sound, 0);
+    ASSERT_EQ(awaitSoundDevice(), KitSoundDevice::ready);
+    EXPECT_EQ(kitPlaySound(sound, kitPlayBackground, kitPlayFromStart), 0);
+    EXPECT_GE(kitSoundLastChannel(), 0) << "converted for the device";
     kitSoundClose();
 }
 

@@ -1,9 +1,14 @@
-#include <SDL_mixer.h>
+#include <SDL.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,6 +16,40 @@
 
 #include "kit/kit.h"
 #include "kit/kit_internal.h"
+#include "sound_device.h"
+
+namespace {
+
+// A gate in front of SDL's audio start-up: while it is shut, the kit's opener waits
+// there and the device stays `opening` for as long as a test needs.
+std::mutex gateLock;
+std::condition_variable gateMoved;
+bool gateShut = false;
+
+void shutGate() {
+    std::lock_guard lock(gateLock);
+    gateShut = true;
+}
+
+void openGate() {
+    {
+        std::lock_guard lock(gateLock);
+        gateShut = false;
+    }
+    gateMoved.notify_all();
+}
+
+}  // namespace
+
+// Defined here, ahead of SDL's, and passed on once the gate is open.
+extern "C" int SDL_InitSubSystem(Uint32 flags) {
+    static auto next = reinterpret_cast<int (*)(Uint32)>(dlsym(RTLD_NEXT, "SDL_InitSubSystem"));
+    if (flags & SDL_INIT_AUDIO) {
+        std::unique_lock lock(gateLock);
+        gateMoved.wait(lock, [] { return !gateShut; });
+    }
+    return next(flags);
+}
 
 namespace {
 
@@ -51,29 +90,70 @@ protected:
         writeWav(folder / "other.wav", 2.0);
         std::ofstream(folder / "garbage.wav") << "RIFF? no, just some text that is not a sound";
         std::ofstream(folder / "empty.wav");
+        const char* driver = std::getenv("SDL_AUDIODRIVER");
+        audioDriver = driver ? driver : "";
     }
     void TearDown() override {
+        openGate();
         kitSoundClose();
+        setenv("SDL_AUDIODRIVER", audioDriver.c_str(), 1);
         fs::remove_all(folder);
     }
-    std::string file(const char* name) const { return (folder / name).string(); }
 
+public:  // also for the tables of moments below
+    std::string file(const char* name) const { return (folder / name).string(); }
+    int load(const char* name) { return kitLoadSound(file(name).c_str(), 3, -1); }
+
+    void openDevice() {
+        kitSoundOpen();
+        ASSERT_EQ(awaitSoundDevice(), KitSoundDevice::ready);
+    }
+    // Opened, and kept opening until openGate().
+    void openDeviceAndHold() {
+        shutGate();
+        kitSoundOpen();
+        ASSERT_EQ(kitSoundDevice(), KitSoundDevice::opening);
+    }
+    static void expectSilentPlay(int handle) {
+        EXPECT_EQ(kitPlaySound(handle, kitPlayBackground, kitPlayFromStart), 0);
+        EXPECT_EQ(kitSoundLastChannel(), -1);
+    }
+
+protected:
     fs::path folder;
+    std::string audioDriver;
 };
 
+// Loading answers at once, whatever the device is doing meanwhile.
 TEST_F(SoundTest, FilesThatAreNoSoundGiveMinusOne) {
-    ASSERT_TRUE(kitSoundOpen());
-    EXPECT_EQ(kitLoadSound(file("missing.wav").c_str(), 3, -1), -1);
-    EXPECT_EQ(kitLoadSound(file("garbage.wav").c_str(), 3, -1), -1);
-    EXPECT_EQ(kitLoadSound(file("empty.wav").c_str(), 3, -1), -1);
-    EXPECT_EQ(kitLoadSound(folder.string().c_str(), 3, -1), -1);
-    EXPECT_EQ(kitLoadSound(nullptr, 3, -1), -1);
-    EXPECT_GE(kitLoadSound(file("tone.wav").c_str(), 3, -1), 0);
+    struct Moment {
+        const char* name;
+        std::function<void(SoundTest&)> reach;
+        KitSoundDevice during;
+    };
+    const Moment moments[] = {
+        {"no device", [](SoundTest&) {}, KitSoundDevice::closed},
+        {"device opening", [](SoundTest& test) { test.openDeviceAndHold(); }, KitSoundDevice::opening},
+        {"device ready", [](SoundTest& test) { test.openDevice(); }, KitSoundDevice::ready},
+    };
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        moment.reach(*this);
+        EXPECT_EQ(load("missing.wav"), -1);
+        EXPECT_EQ(load("garbage.wav"), -1);
+        EXPECT_EQ(load("empty.wav"), -1);
+        EXPECT_EQ(kitLoadSound(folder.string().c_str(), 3, -1), -1);
+        EXPECT_EQ(kitLoadSound(nullptr, 3, -1), -1);
+        EXPECT_GE(load("tone.wav"), 0);
+        EXPECT_EQ(kitSoundDevice(), moment.during);
+        openGate();
+        kitSoundClose();
+    }
 }
 
 TEST_F(SoundTest, AFourthPlayRestartsTheOldest) {
-    ASSERT_TRUE(kitSoundOpen());
-    int tone = kitLoadSound(file("tone.wav").c_str(), 3, -1);
+    openDevice();
+    int tone = load("tone.wav");
     ASSERT_GE(tone, 0);
 
     std::vector<int> channels;
@@ -89,13 +169,13 @@ TEST_F(SoundTest, AFourthPlayRestartsTheOldest) {
     EXPECT_EQ(channels[3], channels[0]);
     EXPECT_EQ(channels[4], channels[1]);
     EXPECT_EQ(channels[5], channels[2]);
-    for (int c = 0; c < 3; ++c) EXPECT_TRUE(Mix_Playing(channels[c])) << "channel " << channels[c];
+    for (int c = 0; c < 3; ++c) EXPECT_TRUE(channelPlaying(channels[c])) << "channel " << channels[c];
 }
 
 TEST_F(SoundTest, SoundsDoNotTakeEachOthersChannels) {
-    ASSERT_TRUE(kitSoundOpen());
-    int tone = kitLoadSound(file("tone.wav").c_str(), 3, -1);
-    int other = kitLoadSound(file("other.wav").c_str(), 3, -1);
+    openDevice();
+    int tone = load("tone.wav");
+    int other = load("other.wav");
     ASSERT_GE(tone, 0);
     ASSERT_GE(other, 0);
     ASSERT_NE(tone, other);
@@ -109,11 +189,11 @@ TEST_F(SoundTest, SoundsDoNotTakeEachOthersChannels) {
         kitPlaySound(other, kitPlayBackground, kitPlayFromStart);
         for (int taken : toneChannels) EXPECT_NE(kitSoundLastChannel(), taken);
     }
-    for (int taken : toneChannels) EXPECT_TRUE(Mix_Playing(taken));
+    for (int taken : toneChannels) EXPECT_TRUE(channelPlaying(taken));
 }
 
 TEST_F(SoundTest, BadHandlesPlayNothing) {
-    ASSERT_TRUE(kitSoundOpen());
+    openDevice();
     EXPECT_EQ(kitPlaySound(-1, kitPlayBackground, kitPlayFromStart), -1);
     EXPECT_EQ(kitSoundLastChannel(), -1);
     EXPECT_EQ(kitPlaySound(12345, kitPlayBackground, kitPlayFromStart), -1);
@@ -122,19 +202,99 @@ TEST_F(SoundTest, BadHandlesPlayNothing) {
 
 TEST_F(SoundTest, WithoutAnAudioDeviceSoundsLoadAndPlaySilently) {
     // No kitSoundOpen: the state of a machine where no device opened.
-    int tone = kitLoadSound(file("tone.wav").c_str(), 3, -1);
+    int tone = load("tone.wav");
     EXPECT_GE(tone, 0);
-    EXPECT_EQ(kitLoadSound(file("garbage.wav").c_str(), 3, -1), -1);
-    EXPECT_EQ(kitPlaySound(tone, kitPlayBackground, kitPlayFromStart), 0);
-    EXPECT_EQ(kitSoundLastChannel(), -1);
+    EXPECT_EQ(load("garbage.wav"), -1);
+    expectSilentPlay(tone);
+}
+
+TEST_F(SoundTest, WithADriverThatIsNotThereSoundsLoadAndPlaySilently) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    kitSoundOpen();
+    // Whether the opening has failed yet or not, nothing waits for it.
+    int tone = load("tone.wav");
+    ASSERT_GE(tone, 0);
+    EXPECT_EQ(load("garbage.wav"), -1);
+    expectSilentPlay(tone);
+
+    ASSERT_EQ(awaitSoundDevice(), KitSoundDevice::absent);
+    expectSilentPlay(tone);
+    int other = load("other.wav");
+    ASSERT_GE(other, 0);
+    expectSilentPlay(other);
+}
+
+TEST_F(SoundTest, SoundsLoadedWhileTheDeviceOpensPlayOnceItIsReady) {
+    openDeviceAndHold();
+    int tone = load("tone.wav");
+    int other = kitLoadSound(file("other.wav").c_str(), 2, -1);
+    ASSERT_GE(tone, 0);
+    ASSERT_GE(other, 0);
+    // Silent and at once: the opener waits at the gate until this thread opens it, so a
+    // play that waited for the device would never come back.
+    expectSilentPlay(tone);
+    expectSilentPlay(other);
+    EXPECT_EQ(kitSoundDevice(), KitSoundDevice::opening);
+
+    openGate();
+    ASSERT_EQ(awaitSoundDevice(), KitSoundDevice::ready);
+    for (int channel = 0; channel < 5; ++channel)
+        EXPECT_FALSE(channelPlaying(channel)) << "a silent play sounded late on " << channel;
+
+    std::vector<int> channels;
+    for (int handle : {tone, other, other, other}) {
+        ASSERT_EQ(kitPlaySound(handle, kitPlayBackground, kitPlayFromStart), 0);
+        ASSERT_GE(kitSoundLastChannel(), 0);
+        EXPECT_TRUE(channelPlaying(kitSoundLastChannel()));
+        channels.push_back(kitSoundLastChannel());
+    }
+    EXPECT_NE(channels[0], channels[1]);
+    EXPECT_NE(channels[1], channels[2]);
+    EXPECT_EQ(channels[3], channels[1]) << "two buffers: the third play restarts the first";
+
+    // A sound loaded now gets channels of its own, beside those converted on the way.
+    int late = load("tone.wav");
+    ASSERT_GE(late, 0);
+    ASSERT_EQ(kitPlaySound(late, kitPlayBackground, kitPlayFromStart), 0);
+    for (int taken : channels) EXPECT_NE(kitSoundLastChannel(), taken);
 }
 
 TEST_F(SoundTest, HandlesEndWithTheDevice) {
-    ASSERT_TRUE(kitSoundOpen());
-    int tone = kitLoadSound(file("tone.wav").c_str(), 3, -1);
+    openDevice();
+    int tone = load("tone.wav");
     ASSERT_GE(tone, 0);
     kitSoundClose();
     EXPECT_EQ(kitPlaySound(tone, kitPlayBackground, kitPlayFromStart), -1);
+}
+
+// A shutdown that comes before the device is ready ends the opening, leaves no handle
+// behind, and a later opening works as the first.
+TEST_F(SoundTest, ClosingWhileTheDeviceOpensEndsCleanly) {
+    struct Moment {
+        const char* name;
+        std::function<void(SoundTest&)> reach;
+    };
+    const Moment moments[] = {
+        {"at once", [](SoundTest&) { kitSoundOpen(); }},
+        {"after loading", [](SoundTest& test) { kitSoundOpen(); test.load("tone.wav"); test.load("other.wav"); }},
+        {"device probing, sounds waiting",
+         [](SoundTest& test) { test.openDeviceAndHold(); test.load("tone.wav"); test.load("other.wav"); }},
+    };
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        moment.reach(*this);
+        openGate();  // the opener may be waiting at the gate
+        kitSoundClose();
+        EXPECT_EQ(kitSoundDevice(), KitSoundDevice::closed);
+        EXPECT_EQ(kitPlaySound(0, kitPlayBackground, kitPlayFromStart), -1);
+
+        openDevice();
+        int tone = load("tone.wav");
+        ASSERT_GE(tone, 0);
+        ASSERT_EQ(kitPlaySound(tone, kitPlayBackground, kitPlayFromStart), 0);
+        EXPECT_TRUE(channelPlaying(kitSoundLastChannel()));
+        kitSoundClose();
+    }
 }
 
 }  // namespace
