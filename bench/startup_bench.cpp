@@ -391,12 +391,13 @@ constexpr int retryLeftX = 71, retryY = 420;       // "リトライ"'s left outl
 struct Frame {
     long long number;
     double cpuMs;
+    long long allocations;  // all threads
     long long monotonicNs;
 };
 
 void describeFrame(const Frame& frame, const Child& game, const std::vector<Event>& events) {
-    std::printf("  %6.2f ms CPU  frame %lld at %.2f s", frame.cpuMs, frame.number,
-                (frame.monotonicNs - game.spawnNs) / 1e9);
+    std::printf("  %6.2f ms CPU  %5lld allocations  frame %lld at %.2f s", frame.cpuMs, frame.allocations,
+                frame.number, (frame.monotonicNs - game.spawnNs) / 1e9);
     const Event* before = nullptr;
     for (const Event& event : events)
         if (event.monotonicNs <= frame.monotonicNs) before = &event;
@@ -452,7 +453,9 @@ void playWholeGame(const Paths& paths) {
     for (std::size_t i = 1; i < game.presents.size(); ++i) {
         const Present& p = game.presents[i];
         if (p.thread != mainThread) fail("presents came from more than one thread");
-        Frame frame {p.number, (p.threadCpuNs - game.presents[i - 1].threadCpuNs) / 1e6, p.monotonicNs};
+        const Present& before = game.presents[i - 1];
+        Frame frame {p.number, (p.threadCpuNs - before.threadCpuNs) / 1e6, p.allocations - before.allocations,
+                     p.monotonicNs};
         (p.monotonicNs < events.front().monotonicNs ? title : wholeGame).push_back(frame);
     }
     auto byCpu = [](const Frame& a, const Frame& b) { return a.cpuMs > b.cpuMs; };
