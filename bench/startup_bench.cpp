@@ -4,16 +4,18 @@
 //   tests/window/with-xvfb build/release/bench/startup_bench [--runs N] [--game]
 //
 // Both programs are measured from outside, through startup_probe.so (LD_PRELOAD), which
-// writes a line for every present and counts heap allocations. It prints:
+// writes a line for every pass of the main loop and every present, and counts heap
+// allocations. It prints:
 //   1. the time from spawning the process to the return of its first present, for the game
 //      (a scratch copy of its folder, sounds beside it) and for bare_window, N runs of each
 //      (5 by default) in turns, with medians and the game's median as a multiple of bare's;
-//   2. the game's peak RSS (VmHWM) on the title screen once it has settled (present 90);
-//   3. heap allocations of all threads per frame on the idle title (presents 121 to 240,
+//   2. the game's peak RSS (VmHWM) on the title screen once it has settled (frame 90);
+//   3. heap allocations of all threads per frame on the idle title (frames 121 to 240,
 //      the cursor parked outside the window);
 //   4. with --game, one whole game played with xdotool (開始, 完了 at once, the judging,
 //      次へ, the ranking screen): the main thread's worst frames by CPU time.
-// A frame's figures are the differences between consecutive presents.
+// A frame is a pass of the main loop: its figures are the differences between the
+// beginnings of consecutive passes (a pass that changed nothing may present nothing).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -38,9 +40,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int titleSettledPresent = 90;   // the slide-in takes 60 frames
-constexpr int idleFirstPresent = 121;     // frames 121 to 240: the idle title
-constexpr int idleLastPresent = 240;
+constexpr int titleSettledFrame = 90;   // the slide-in takes 60 frames
+constexpr int idleFirstFrame = 121;     // frames 121 to 240: the idle title
+constexpr int idleLastFrame = 240;
 constexpr int pauseBetweenRunsMs = 500;   // lets the X server fall idle again
 
 struct Options {
@@ -56,8 +58,9 @@ struct Paths {
     fs::path scratch;     // the game's folder for every run, and the probe's files
 };
 
-// One line of the probe.
-struct Present {
+// One line of the probe: a present (P) or the beginning of a pass of the main loop (F).
+struct Mark {
+    char kind = 0;
     long long number = 0;
     long long monotonicNs = 0;
     long long threadCpuNs = 0;
@@ -75,7 +78,8 @@ struct Child {
     fs::path outputFile;
     int probeFd = -1;
     std::string partialLine;
-    std::vector<Present> presents;
+    std::vector<Mark> presents;
+    std::vector<Mark> frames;
 };
 
 // Something the bench did to the game, for placing frames in time.
@@ -168,7 +172,7 @@ Child spawnMeasured(const std::string& name, const fs::path& program, const fs::
     return child;
 }
 
-void readNewPresents(Child& child) {
+void readNewMarks(Child& child) {
     if (child.probeFd < 0) {
         child.probeFd = open(child.probeFile.c_str(), O_RDONLY | O_CLOEXEC);
         if (child.probeFd < 0) return;  // no present yet
@@ -179,12 +183,12 @@ void readNewPresents(Child& child) {
         child.partialLine.append(buffer, static_cast<std::size_t>(length));
         std::size_t end;
         while ((end = child.partialLine.find('\n')) != std::string::npos) {
-            Present p;
+            Mark m;
             char via[64] = {};
-            if (std::sscanf(child.partialLine.c_str(), "%lld %lld %lld %lld %lld %lld %63s", &p.number,
-                            &p.monotonicNs, &p.threadCpuNs, &p.allocations, &p.peakKb, &p.thread, via) == 7) {
-                p.via = via;
-                child.presents.push_back(p);
+            if (std::sscanf(child.partialLine.c_str(), "%c %lld %lld %lld %lld %lld %lld %63s", &m.kind, &m.number,
+                            &m.monotonicNs, &m.threadCpuNs, &m.allocations, &m.peakKb, &m.thread, via) == 8) {
+                m.via = via;
+                (m.kind == 'F' ? child.frames : child.presents).push_back(m);
             }
             child.partialLine.erase(0, end + 1);
         }
@@ -199,13 +203,13 @@ bool running(Child& child) {
     return false;
 }
 
-// Polls until the program has presented `count` frames; false when it ended or took
-// longer than `seconds`.
-bool waitForPresents(Child& child, std::size_t count, double seconds) {
+// Polls until the program has presented once and begun `frames` passes of its loop; false
+// when it ended or took longer than `seconds`.
+bool waitForFrames(Child& child, std::size_t frames, double seconds) {
     long long deadline = monotonicNs() + static_cast<long long>(seconds * 1e9);
     for (;;) {
-        readNewPresents(child);
-        if (child.presents.size() >= count) return true;
+        readNewMarks(child);
+        if (!child.presents.empty() && child.frames.size() >= frames) return true;
         if (!running(child) || monotonicNs() > deadline) return false;
         sleepMs(5);
     }
@@ -220,7 +224,7 @@ void stop(Child& child) {
         waitpid(child.pid, nullptr, 0);
         child.pid = -1;
     }
-    readNewPresents(child);
+    readNewMarks(child);
     if (child.probeFd >= 0) close(child.probeFd);
     child.probeFd = -1;
 }
@@ -309,17 +313,17 @@ struct GameRun {
 
 GameRun measureGameStart(const Paths& paths, int run) {
     Child game = spawnMeasured("game", paths.scratch / "kotarun", paths.scratch,
-                               {"STARTUP_PROBE_HWM_AT=" + std::to_string(titleSettledPresent)}, paths, run);
-    if (!waitForPresents(game, idleLastPresent, 60))
-        failRun(game, "only " + std::to_string(game.presents.size()) + " presents");
+                               {"STARTUP_PROBE_HWM_AT=" + std::to_string(titleSettledFrame)}, paths, run);
+    if (!waitForFrames(game, idleLastFrame + 1, 60))
+        failRun(game, "only " + std::to_string(game.frames.size()) + " frames");
     stop(game);
 
     GameRun result;
     result.firstPresentMs = firstPresentMs(game);
     result.via = game.presents.front().via;
-    result.peakMb = game.presents[titleSettledPresent - 1].peakKb / 1024.0;
-    for (int n = idleFirstPresent; n <= idleLastPresent; ++n) {
-        long long frame = game.presents[n - 1].allocations - game.presents[n - 2].allocations;
+    result.peakMb = game.frames[titleSettledFrame - 1].peakKb / 1024.0;
+    for (int n = idleFirstFrame; n <= idleLastFrame; ++n) {
+        long long frame = game.frames[n].allocations - game.frames[n - 1].allocations;
         result.maxAllocations = std::max(result.maxAllocations, frame);
         result.totalAllocations += frame;
     }
@@ -329,7 +333,7 @@ GameRun measureGameStart(const Paths& paths, int run) {
 double measureBareStart(const Paths& paths, int run, std::string& via) {
     Child bare = spawnMeasured("bare", paths.bareWindow, paths.scratch, {"SDL_FRAMEBUFFER_ACCELERATION=0"},
                                paths, run);
-    if (!waitForPresents(bare, 1, 60)) failRun(bare, "no present");
+    if (!waitForFrames(bare, 1, 60)) failRun(bare, "no present");
     stop(bare);
     via = bare.presents.front().via;
     return firstPresentMs(bare);
@@ -345,7 +349,7 @@ void measureStartUps(const Paths& paths, const Options& options) {
     std::string bareVia;
     std::printf("\nfirst present, ms from spawning (game and bare window in turns):\n");
     std::printf("  run      game      bare   game: VmHWM at %d   allocations in frames %d-%d (max, total)\n",
-                titleSettledPresent, idleFirstPresent, idleLastPresent);
+                titleSettledFrame, idleFirstFrame, idleLastFrame);
     for (int run = 1; run <= options.runs; ++run) {
         parkCursor();
         sleepMs(pauseBetweenRunsMs);
@@ -371,11 +375,11 @@ void measureStartUps(const Paths& paths, const Options& options) {
                 median(peakMb), median(maxAllocations), median(totalAllocations));
     std::printf("\nfirst present: game %.1f ms, bare window %.1f ms (medians of %d); game / bare = %.2f\n",
                 gameMedian, bareMedian, options.runs, gameMedian / bareMedian);
-    std::printf("peak RSS on the settled title (VmHWM at present %d): %.1f MB (median)\n",
-                titleSettledPresent, median(peakMb));
+    std::printf("peak RSS on the settled title (VmHWM at frame %d): %.1f MB (median)\n",
+                titleSettledFrame, median(peakMb));
     std::printf("heap allocations per idle title frame, all threads (frames %d-%d): "
                 "max %.0f, total %.0f (medians)\n",
-                idleFirstPresent, idleLastPresent, median(maxAllocations), median(totalAllocations));
+                idleFirstFrame, idleLastFrame, median(maxAllocations), median(totalAllocations));
     std::printf("presented through: game %s, bare window %s\n", games.back().via.c_str(), bareVia.c_str());
 }
 
@@ -424,7 +428,7 @@ void playWholeGame(const Paths& paths) {
         if (!window) sleepMs(50);
     }
     if (!window) failRun(game, "no window");
-    if (!waitForPresents(game, titleSettledPresent, 30) ||
+    if (!waitForFrames(game, titleSettledFrame, 30) ||
         !waitForPixel(display, window, recordRightX, recordY, true, 10))
         failRun(game, "the title menu did not appear");
 
@@ -447,16 +451,17 @@ void playWholeGame(const Paths& paths) {
     stop(game);
     XCloseDisplay(display);
 
-    // Frame n: from the return of present n - 1 to the return of present n, on one thread.
+    // Frame n: from the beginning of pass n to the beginning of pass n + 1, on one thread.
     std::vector<Frame> wholeGame, title;
-    long long mainThread = game.presents.front().thread;
-    for (std::size_t i = 1; i < game.presents.size(); ++i) {
-        const Present& p = game.presents[i];
-        if (p.thread != mainThread) fail("presents came from more than one thread");
-        const Present& before = game.presents[i - 1];
-        Frame frame {p.number, (p.threadCpuNs - before.threadCpuNs) / 1e6, p.allocations - before.allocations,
-                     p.monotonicNs};
-        (p.monotonicNs < events.front().monotonicNs ? title : wholeGame).push_back(frame);
+    long long mainThread = game.frames.front().thread;
+    for (std::size_t i = 0; i + 1 < game.frames.size(); ++i) {
+        const Mark& pass = game.frames[i];
+        const Mark& next = game.frames[i + 1];
+        if (next.thread != mainThread) fail("passes of the main loop came from more than one thread");
+        Frame frame {pass.number, (next.threadCpuNs - pass.threadCpuNs) / 1e6, next.allocations - pass.allocations,
+                     pass.monotonicNs};
+        if (pass.monotonicNs >= game.presents.front().monotonicNs)  // the start-up's pass is no frame
+            (pass.monotonicNs < events.front().monotonicNs ? title : wholeGame).push_back(frame);
     }
     auto byCpu = [](const Frame& a, const Frame& b) { return a.cpuMs > b.cpuMs; };
     std::sort(wholeGame.begin(), wholeGame.end(), byCpu);

@@ -1,15 +1,17 @@
 // Loaded with LD_PRELOAD into a program that startup_bench measures. It counts the heap
-// allocations of every thread and writes one line for each frame that reaches the window,
-// whichever way it gets there: SDL's window surface or renderer, OpenGL, or Xlib's image
-// calls made by the program itself.
+// allocations of every thread and writes a line for each pass of the program's main loop
+// and for each frame that reaches the window, whichever way it gets there: SDL's window
+// surface or renderer, OpenGL, or Xlib's image calls made by the program itself. Passes
+// and presents are told apart because a program may skip presenting a frame that did not
+// change: a pass begins with the first SDL_PollEvent after one that found no event.
 //
 // Environment:
 //   STARTUP_PROBE_FILE    the file the lines are appended to (nothing is written without it)
-//   STARTUP_PROBE_HWM_AT  the present at which the line also carries VmHWM
+//   STARTUP_PROBE_HWM_AT  the pass at which its line also carries VmHWM
 //
-// One line per present, taken right after the present call returns:
-//   <present number from 1> <CLOCK_MONOTONIC ns> <thread CPU ns> <allocations so far>
-//   <VmHWM kB or -1> <thread id> <function that presented>
+// One line per present (P, right after the call returns) or pass (F, as it begins):
+//   <P or F> <number from 1> <CLOCK_MONOTONIC ns> <thread CPU ns> <allocations so far>
+//   <VmHWM kB or -1> <thread id> <function that presented, or SDL_PollEvent>
 //
 // Nothing here allocates: the lines are formatted by hand and written with write(2).
 #include <dlfcn.h>
@@ -37,6 +39,7 @@ namespace {
 
 std::atomic<unsigned long long> allocations {0};
 std::atomic<unsigned long long> presents {0};
+std::atomic<unsigned long long> passes {0};
 int outputFd = -1;
 unsigned long long hwmAt = 0;
 
@@ -44,6 +47,8 @@ unsigned long long hwmAt = 0;
 // swap calling XPutImage) are one frame: only the outermost call on a thread counts.
 // Initial-exec: the probe is loaded at start-up, and no TLS access may call malloc.
 __attribute__((tls_model("initial-exec"))) thread_local int presentDepth = 0;
+// The last SDL_PollEvent on this thread found nothing: the next one begins a pass.
+__attribute__((tls_model("initial-exec"))) thread_local bool queueDrained = true;
 
 void countAllocation() { allocations.fetch_add(1, std::memory_order_relaxed); }
 
@@ -94,15 +99,17 @@ char* putNumber(char* out, long long value) {
     return out;
 }
 
-void recordPresent(const char* via) {
+void record(char kind, std::atomic<unsigned long long>& counter, const char* via) {
     long long monotonic = nanoseconds(CLOCK_MONOTONIC);
     long long threadCpu = nanoseconds(CLOCK_THREAD_CPUTIME_ID);
     unsigned long long allocationsSoFar = allocations.load(std::memory_order_relaxed);
-    unsigned long long number = presents.fetch_add(1) + 1;
+    unsigned long long number = counter.fetch_add(1) + 1;
     if (outputFd < 0) return;
-    long long peakKb = number == hwmAt ? peakResidentKb() : -1;
+    long long peakKb = kind == 'F' && number == hwmAt ? peakResidentKb() : -1;
     char line[256];
     char* out = line;
+    *out++ = kind;
+    *out++ = ' ';
     out = putNumber(out, static_cast<long long>(number));
     out = putNumber(out, monotonic);
     out = putNumber(out, threadCpu);
@@ -135,7 +142,7 @@ template <typename Call>
 auto present(const char* via, Call call) {
     ++presentDepth;
     auto result = call();
-    if (--presentDepth == 0) recordPresent(via);
+    if (--presentDepth == 0) record('P', presents, via);
     return result;
 }
 
@@ -193,12 +200,23 @@ void* pvalloc(std::size_t size) {
 // ---- presents -------------------------------------------------------------------------
 // Opaque stand-ins for the SDL, Xlib and GLX types: only pointers and handles pass through.
 
+union SDL_Event;
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Rect;
 struct _XDisplay;
 struct _XGC;
 struct _XImage;
+
+// ---- passes of the main loop -------------------------------------------------------------
+
+int SDL_PollEvent(SDL_Event* event) {
+    static auto next = nextDefinition<int (*)(SDL_Event*)>("SDL_PollEvent", "libSDL2-2.0.so.0");
+    if (queueDrained) record('F', passes, "SDL_PollEvent");
+    int found = next(event);
+    queueDrained = found == 0;
+    return found;
+}
 
 int SDL_UpdateWindowSurface(SDL_Window* window) {
     static auto next = nextDefinition<int (*)(SDL_Window*)>("SDL_UpdateWindowSurface", "libSDL2-2.0.so.0");
