@@ -221,6 +221,7 @@ int kitInit() {
         case LockResult::acquired:
             break;
     }
+    kitStartFontLookup();  // fontconfig's start-up overlaps the display's
 
     // The game keeps running, timing and sounding while its window is in the background.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
