@@ -154,6 +154,44 @@ BENCHMARK(BM_DealFrameColdGlyphs)
     ->Repetitions(10)
     ->ReportAggregatesOnly(true);
 
+// What kitPresent adds to the frame after the deal: the ink of measured glyphs, for as
+// long as its budget allows.
+void BM_SpareTimeAfterTheDeal(benchmark::State& state) {
+    coldFrames(state, [] { startGame(); }, [] { kitInkMeasuredGlyphs(kitGlyphInkBudgetMicroseconds); });
+}
+BENCHMARK(BM_SpareTimeAfterTheDeal)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(40)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true);
+
+// The first frame of play, drawing every kana of the board: after the countdown, whose
+// presents have inked the measured glyphs (1), or, were there no presents, inking them
+// all itself (0).
+void BM_FirstPlayFrame(benchmark::State& state) {
+    const bool spareTime = state.range(0) != 0;
+    coldFrames(
+        state,
+        [spareTime] {
+            startGame();
+            while (spareTime && !kitInkMeasuredGlyphs(kitGlyphInkBudgetMicroseconds)) {
+            }
+            kitDrawString(0, 0, "3", playWhite, countdownFont, 0, 0);
+            countdownStart = kitGetMilliseconds() - 3000;  // the countdown is over
+        },
+        [] {
+            kitClearDrawTarget();
+            playFrame();
+        });
+}
+BENCHMARK(BM_FirstPlayFrame)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(40)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true);
+
 // A countdown frame showing `digit` for the first time: one glyph at half the screen's
 // height, rendered at four times that.
 void BM_CountdownFrameColdDigit(benchmark::State& state) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -40,8 +41,11 @@ struct InkRow {
 int paddedCount(int count) { return (count + 3) & ~3; }
 
 // A glyph's coverage, trimmed to its ink row by row: only these pixels are painted.
+// Measuring needs only the advance, so a glyph is first made without its ink; the ink
+// follows in spare time after a frame (kitInkMeasuredGlyphs) or when it is first drawn.
 struct Glyph {
     int advance = 0;
+    bool inked = false;
     int top = 0;                      // the first row with ink, below the line's top
     int firstRow = 0, rowCount = 0;   // its rows among the strike's, from `top` down
 };
@@ -72,6 +76,14 @@ int defaultFace = -1;
 std::vector<Strike> strikes;
 std::vector<int> fontStrikes;  // a handle is an index; the strike it draws with
 std::vector<std::uint8_t> cellLevels;  // one glyph's unreduced cell, reused for the next
+
+// Glyphs measured and not inked yet, oldest first from `nextToInk` on.
+struct MeasuredGlyph {
+    int strike;
+    char32_t c;
+};
+std::vector<MeasuredGlyph> measuredGlyphs;
+std::size_t nextToInk = 0;
 
 // The face for `faceName` (Shift-JIS; null for the default face), opened once.
 int faceFor(const char* faceName) {
@@ -123,9 +135,9 @@ int strikeFor(int face, int size) {
     return static_cast<int>(strikes.size()) - 1;
 }
 
-Strike* strikeOf(int font) {
-    if (font < 0 || font >= static_cast<int>(fontStrikes.size())) return nullptr;
-    return &strikes[fontStrikes[font]];
+// The strike a font handle draws with, or -1 for a bad handle.
+int strikeOf(int font) {
+    return font >= 0 && font < static_cast<int>(fontStrikes.size()) ? fontStrikes[font] : -1;
 }
 
 // Appends the ink of `cell` (width x height levels) to the strike, trimmed row by row.
@@ -152,19 +164,27 @@ void keepInk(Strike& strike, Glyph& glyph, const std::uint8_t* cell, int width, 
     }
 }
 
-// Renders one character at four times the size, reduces it inside its cell (advance x
-// size, so a string's ink stays within the box its width and size promise) and keeps
-// only the part that has ink.
-Glyph makeGlyph(Strike& strike, char32_t c) {
-    Glyph glyph;
+// Loads one character at four times the size, hinted for one-bit rendering, into the
+// face's slot. False when the face has no such glyph or FreeType fails.
+bool loadGlyph(const Strike& strike, char32_t c) {
     FT_Face face = faces[strike.face].face;
-    FT_GlyphSlot slot = face->glyph;
-    if (FT_Activate_Size(strike.ftSize) != 0 || FT_Load_Char(face, c, FT_LOAD_TARGET_MONO) != 0) return glyph;
-    glyph.advance = static_cast<int>((slot->advance.x + 32 * supersample) / (64 * supersample));
+    return FT_Activate_Size(strike.ftSize) == 0 && FT_Load_Char(face, c, FT_LOAD_TARGET_MONO) == 0;
+}
+
+int advanceOf(FT_GlyphSlot slot) {
+    return static_cast<int>((slot->advance.x + 32 * supersample) / (64 * supersample));
+}
+
+// Renders the glyph in one bit, reduces it inside its cell (advance x size, so a string's
+// ink stays within the box its width and size promise) and keeps only the part that
+// has ink.
+void inkGlyph(Strike& strike, Glyph& glyph, char32_t c) {
+    glyph.inked = true;
+    if (glyph.advance <= 0 || !loadGlyph(strike, c)) return;
+    FT_GlyphSlot slot = faces[strike.face].face->glyph;
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0 || slot->bitmap.pixel_mode != FT_PIXEL_MODE_MONO)
-        return glyph;
+        return;
     int cellWidth = glyph.advance, cellHeight = strike.size;
-    if (cellWidth <= 0) return glyph;
     cellLevels.resize(static_cast<std::size_t>(cellWidth) * cellHeight);
     const FT_Bitmap& bitmap = slot->bitmap;
     kitReduceMonoBitmap(bitmap.buffer, bitmap.pitch, static_cast<int>(bitmap.width),
@@ -172,19 +192,27 @@ Glyph makeGlyph(Strike& strike, char32_t c) {
                         supersample * strike.baseline - slot->bitmap_top, cellLevels.data(), cellWidth,
                         cellHeight);
     keepInk(strike, glyph, cellLevels.data(), cellWidth, cellHeight);
-    return glyph;
 }
 
-const Glyph& glyphFor(Strike& strike, char32_t c) {
+// The glyph of `c`, made on first use: with its ink when it is to be drawn, else with
+// its advance alone, and its ink then waits for spare time.
+Glyph& glyphFor(int strikeIndex, char32_t c, bool toDraw) {
+    Strike& strike = strikes[strikeIndex];
     std::size_t page = c / 256;
     if (page >= strike.pages.size()) strike.pages.resize(page + 1);
     if (!strike.pages[page]) strike.pages[page] = std::make_unique<GlyphPage>();
     int& index = (*strike.pages[page])[c % 256];
     if (index == 0) {
-        strike.glyphs.push_back(makeGlyph(strike, c));
+        Glyph glyph;
+        if (loadGlyph(strike, c)) glyph.advance = advanceOf(faces[strike.face].face->glyph);
+        glyph.inked = glyph.advance <= 0;  // no cell, no ink
+        strike.glyphs.push_back(glyph);
         index = static_cast<int>(strike.glyphs.size());
+        if (!glyph.inked && !toDraw) measuredGlyphs.push_back({strikeIndex, c});
     }
-    return strike.glyphs[index - 1];
+    Glyph& glyph = strike.glyphs[index - 1];
+    if (toDraw && !glyph.inked) inkGlyph(strike, glyph, c);
+    return glyph;
 }
 
 // Four pixels as 16 bytes, and widened to 16-bit lanes where level * channel fits.
@@ -243,6 +271,8 @@ void kitReleaseFonts() {
     kitDropFontLookup();
     for (Strike& strike : strikes) FT_Done_Size(strike.ftSize);
     strikes.clear();
+    measuredGlyphs.clear();
+    nextToInk = 0;
     fontStrikes.clear();
     for (Face& face : faces) FT_Done_Face(face.face);
     faces.clear();
@@ -262,35 +292,50 @@ int kitCreateFont(const char* faceName, int size, int /*thickness*/, int /*fontT
     return static_cast<int>(fontStrikes.size()) - 1;
 }
 
+bool kitInkMeasuredGlyphs(int budgetMicroseconds) {
+    using Clock = std::chrono::steady_clock;
+    if (nextToInk < measuredGlyphs.size()) {
+        Clock::time_point end = Clock::now() + std::chrono::microseconds(budgetMicroseconds);
+        do {
+            MeasuredGlyph measured = measuredGlyphs[nextToInk++];
+            glyphFor(measured.strike, measured.c, true);  // inks it, unless a draw did
+        } while (nextToInk < measuredGlyphs.size() && Clock::now() < end);
+    }
+    if (nextToInk < measuredGlyphs.size()) return false;
+    measuredGlyphs.clear();
+    nextToInk = 0;
+    return true;
+}
+
 int kitMeasureString(const char* text, int byteLength, int font, int /*vertical*/) {
-    Strike* strike = strikeOf(font);
-    if (!strike) return -1;
+    int strike = strikeOf(font);
+    if (strike < 0) return -1;
     if (!text || byteLength <= 0) return 0;
     // The byte count limits the text, and so does its end.
     int length = static_cast<int>(strnlen(text, static_cast<std::size_t>(byteLength)));
     long long width = 0;
-    for (int i = 0; i < length;) width += glyphFor(*strike, kitDecodeShiftJis(text, length, i)).advance;
+    for (int i = 0; i < length;) width += glyphFor(strike, kitDecodeShiftJis(text, length, i), false).advance;
     return static_cast<int>(std::min<long long>(width, INT_MAX));
 }
 
 int kitDrawString(int x, int y, const char* text, KitColour colour, int font,
                   KitColour /*edgeColour*/, int /*vertical*/) {
-    Strike* strike = strikeOf(font);
-    if (!strike) return -1;
+    int strike = strikeOf(font);
+    if (strike < 0) return -1;
     if (!text) return 0;
     colour = kitBrightColour(colour);
     int length = static_cast<int>(std::strlen(text));
     long long penX = x;
     for (int i = 0; i < length && penX < kitScreenWidth;) {
-        const Glyph& glyph = glyphFor(*strike, kitDecodeShiftJis(text, length, i));
-        paintGlyph(*strike, glyph, penX, y, colour);
+        const Glyph& glyph = glyphFor(strike, kitDecodeShiftJis(text, length, i), true);
+        paintGlyph(strikes[strike], glyph, penX, y, colour);
         penX += glyph.advance;
     }
     return 0;
 }
 
 int kitDrawFormatString(int x, int y, KitColour colour, int font, const char* format, ...) {
-    if (!strikeOf(font)) return -1;
+    if (strikeOf(font) < 0) return -1;
     if (!format) return 0;
     char text[256];  // longer results are cut: the game's formatted texts are a few characters
     va_list values;

@@ -1,5 +1,5 @@
-// Inside the real kit: turning FreeType's one-bit glyphs into coverage, the start of
-// the default face's lookup, and the release of the fonts at shut-down.
+// Inside the real kit: turning FreeType's one-bit glyphs into coverage, glyphs made in
+// spare time, the start of the default face's lookup, and the release of the fonts.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,13 @@
 // area's top-left. Bits outside the area are dropped.
 void kitReduceMonoBitmap(const std::uint8_t* bits, int pitch, int bitsWidth, int bitsHeight,
                          int left4, int top4, std::uint8_t* levels, int cellWidth, int cellHeight);
+
+// Makes the ink of glyphs that were measured and not drawn yet, oldest first: one at
+// least, then more until `budgetMicroseconds` have passed. True when none is left.
+// kitPresent gives it the spare time after each frame, so that a glyph a screen measures
+// (as a new board does, 160 kana) is ready before that screen draws it.
+bool kitInkMeasuredGlyphs(int budgetMicroseconds);
+inline constexpr int kitGlyphInkBudgetMicroseconds = 500;
 
 // Begins finding and opening the default face on a thread of its own (for kitInit,
 // before the display opens); the first kitCreateFont waits for it and takes the face.

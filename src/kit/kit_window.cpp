@@ -293,6 +293,7 @@ void kitShowFrame() {
 int kitPresent() {
     if (!renderer && !windowSurface) return 0;
     kitShowFrame();
+    kitInkMeasuredGlyphs(kitGlyphInkBudgetMicroseconds);  // spare time before the next frame
     paceFrame();
     return 0;
 }
