@@ -141,25 +141,25 @@ void coldFrames(benchmark::State& state, Prepare prepare, Frame frame) {
     warmGlyphs();  // as the warm benchmarks expect it
 }
 
-// The frame in which the first game is dealt: 160 kana measured, most for the first time.
+constexpr int plentyOfTime = 60 * 1000 * 1000;
+
+// The frame in which the first game is dealt: 160 kana measured, most for the first
+// time; alone (0), and with the ink of measured glyphs that kitPresent adds to the
+// frame in its spare time (1).
 void BM_DealFrameColdGlyphs(benchmark::State& state) {
-    coldFrames(state, [] {}, [] {
-        kitClearDrawTarget();
-        startGame();
-    });
+    const bool spareTime = state.range(0) != 0;
+    coldFrames(
+        state,
+        [] { kitInkMeasuredGlyphs(plentyOfTime); },  // the previous frame ends here
+        [spareTime] {
+            kitClearDrawTarget();
+            startGame();
+            if (spareTime) kitInkMeasuredGlyphs(kitGlyphInkFrameMicroseconds);
+        });
 }
 BENCHMARK(BM_DealFrameColdGlyphs)
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(40)
-    ->Repetitions(10)
-    ->ReportAggregatesOnly(true);
-
-// What kitPresent adds to the frame after the deal: the ink of measured glyphs, for as
-// long as its budget allows.
-void BM_SpareTimeAfterTheDeal(benchmark::State& state) {
-    coldFrames(state, [] { startGame(); }, [] { kitInkMeasuredGlyphs(kitGlyphInkBudgetMicroseconds); });
-}
-BENCHMARK(BM_SpareTimeAfterTheDeal)
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(40)
     ->Repetitions(10)
@@ -174,8 +174,7 @@ void BM_FirstPlayFrame(benchmark::State& state) {
         state,
         [spareTime] {
             startGame();
-            while (spareTime && !kitInkMeasuredGlyphs(kitGlyphInkBudgetMicroseconds)) {
-            }
+            if (spareTime) kitInkMeasuredGlyphs(plentyOfTime);
             kitDrawString(0, 0, "3", playWhite, countdownFont, 0, 0);
             countdownStart = kitGetMilliseconds() - 3000;  // the countdown is over
         },

@@ -6,10 +6,10 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SIZES_H
+#include <time.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -41,8 +41,9 @@ struct InkRow {
 int paddedCount(int count) { return (count + 3) & ~3; }
 
 // A glyph's coverage, trimmed to its ink row by row: only these pixels are painted.
-// Measuring needs only the advance, so a glyph is first made without its ink; the ink
-// follows in spare time after a frame (kitInkMeasuredGlyphs) or when it is first drawn.
+// Measuring needs only the advance, so a glyph is first made without its ink (a fraction
+// of the cost); the ink follows in the spare time after a frame (kitInkMeasuredGlyphs)
+// or when the glyph is first drawn where it shows.
 struct Glyph {
     int advance = 0;
     bool inked = false;
@@ -77,7 +78,7 @@ std::vector<Strike> strikes;
 std::vector<int> fontStrikes;  // a handle is an index; the strike it draws with
 std::vector<std::uint8_t> cellLevels;  // one glyph's unreduced cell, reused for the next
 
-// Glyphs measured and not inked yet, oldest first from `nextToInk` on.
+// Glyphs made and perhaps not inked yet, oldest first from `nextToInk` on.
 struct MeasuredGlyph {
     int strike;
     char32_t c;
@@ -194,9 +195,9 @@ void inkGlyph(Strike& strike, Glyph& glyph, char32_t c) {
     keepInk(strike, glyph, cellLevels.data(), cellWidth, cellHeight);
 }
 
-// The glyph of `c`, made on first use: with its ink when it is to be drawn, else with
-// its advance alone, and its ink then waits for spare time.
-Glyph& glyphFor(int strikeIndex, char32_t c, bool toDraw) {
+// The glyph of `c`, made on first use with its advance alone; its ink waits for spare
+// time or for the glyph's first draw where it shows.
+Glyph& glyphFor(int strikeIndex, char32_t c) {
     Strike& strike = strikes[strikeIndex];
     std::size_t page = c / 256;
     if (page >= strike.pages.size()) strike.pages.resize(page + 1);
@@ -208,11 +209,9 @@ Glyph& glyphFor(int strikeIndex, char32_t c, bool toDraw) {
         glyph.inked = glyph.advance <= 0;  // no cell, no ink
         strike.glyphs.push_back(glyph);
         index = static_cast<int>(strike.glyphs.size());
-        if (!glyph.inked && !toDraw) measuredGlyphs.push_back({strikeIndex, c});
+        if (!glyph.inked) measuredGlyphs.push_back({strikeIndex, c});
     }
-    Glyph& glyph = strike.glyphs[index - 1];
-    if (toDraw && !glyph.inked) inkGlyph(strike, glyph, c);
-    return glyph;
+    return strike.glyphs[index - 1];
 }
 
 // Four pixels as 16 bytes, and widened to 16-bit lanes where level * channel fits.
@@ -292,19 +291,26 @@ int kitCreateFont(const char* faceName, int size, int /*thickness*/, int /*fontT
     return static_cast<int>(fontStrikes.size()) - 1;
 }
 
-bool kitInkMeasuredGlyphs(int budgetMicroseconds) {
-    using Clock = std::chrono::steady_clock;
-    if (nextToInk < measuredGlyphs.size()) {
-        Clock::time_point end = Clock::now() + std::chrono::microseconds(budgetMicroseconds);
-        do {
-            MeasuredGlyph measured = measuredGlyphs[nextToInk++];
-            glyphFor(measured.strike, measured.c, true);  // inks it, unless a draw did
-        } while (nextToInk < measuredGlyphs.size() && Clock::now() < end);
+bool kitInkMeasuredGlyphs(int frameMicroseconds) {
+    // The CPU time of this thread: what the frame used, without the waits of presenting.
+    auto cpuMicroseconds = [] {
+        timespec now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+    };
+    static long long frameStart = 0;  // when the previous call returned
+    while (nextToInk < measuredGlyphs.size() && cpuMicroseconds() - frameStart < frameMicroseconds) {
+        MeasuredGlyph measured = measuredGlyphs[nextToInk++];
+        Glyph& glyph = glyphFor(measured.strike, measured.c);
+        if (!glyph.inked) inkGlyph(strikes[measured.strike], glyph, measured.c);
     }
-    if (nextToInk < measuredGlyphs.size()) return false;
-    measuredGlyphs.clear();
-    nextToInk = 0;
-    return true;
+    bool done = nextToInk == measuredGlyphs.size();
+    if (done) {
+        measuredGlyphs.clear();
+        nextToInk = 0;
+    }
+    frameStart = cpuMicroseconds();
+    return done;
 }
 
 int kitMeasureString(const char* text, int byteLength, int font, int /*vertical*/) {
@@ -314,7 +320,7 @@ int kitMeasureString(const char* text, int byteLength, int font, int /*vertical*
     // The byte count limits the text, and so does its end.
     int length = static_cast<int>(strnlen(text, static_cast<std::size_t>(byteLength)));
     long long width = 0;
-    for (int i = 0; i < length;) width += glyphFor(strike, kitDecodeShiftJis(text, length, i), false).advance;
+    for (int i = 0; i < length;) width += glyphFor(strike, kitDecodeShiftJis(text, length, i)).advance;
     return static_cast<int>(std::min<long long>(width, INT_MAX));
 }
 
@@ -323,12 +329,18 @@ int kitDrawString(int x, int y, const char* text, KitColour colour, int font,
     int strike = strikeOf(font);
     if (strike < 0) return -1;
     if (!text) return 0;
+    // The ink lies within the line's box: `size` rows from y, the advances from x on.
+    if (y >= kitScreenHeight || static_cast<long long>(y) + strikes[strike].size <= 0) return 0;
     colour = kitBrightColour(colour);
     int length = static_cast<int>(std::strlen(text));
     long long penX = x;
     for (int i = 0; i < length && penX < kitScreenWidth;) {
-        const Glyph& glyph = glyphFor(strike, kitDecodeShiftJis(text, length, i), true);
-        paintGlyph(strikes[strike], glyph, penX, y, colour);
+        char32_t c = kitDecodeShiftJis(text, length, i);
+        Glyph& glyph = glyphFor(strike, c);
+        if (penX + glyph.advance > 0) {  // else its cell lies left of the frame
+            if (!glyph.inked) inkGlyph(strikes[strike], glyph, c);
+            paintGlyph(strikes[strike], glyph, penX, y, colour);
+        }
         penX += glyph.advance;
     }
     return 0;

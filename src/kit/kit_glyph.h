@@ -12,12 +12,13 @@
 void kitReduceMonoBitmap(const std::uint8_t* bits, int pitch, int bitsWidth, int bitsHeight,
                          int left4, int top4, std::uint8_t* levels, int cellWidth, int cellHeight);
 
-// Makes the ink of glyphs that were measured and not drawn yet, oldest first: one at
-// least, then more until `budgetMicroseconds` have passed. True when none is left.
-// kitPresent gives it the spare time after each frame, so that a glyph a screen measures
-// (as a new board does, 160 kana) is ready before that screen draws it.
-bool kitInkMeasuredGlyphs(int budgetMicroseconds);
-inline constexpr int kitGlyphInkBudgetMicroseconds = 500;
+// Makes the ink of glyphs that were measured and not drawn yet, oldest first, while this
+// thread's CPU time since the previous call stays under `frameMicroseconds`. True when
+// none is left. kitPresent calls it after each frame with the time left of
+// kitGlyphInkFrameMicroseconds, so that what a screen measures (a new board: 160 kana)
+// is ready before it is drawn, and no frame grows past that time for it.
+bool kitInkMeasuredGlyphs(int frameMicroseconds);
+inline constexpr int kitGlyphInkFrameMicroseconds = 1500;
 
 // Begins finding and opening the default face on a thread of its own (for kitInit,
 // before the display opens); the first kitCreateFont waits for it and takes the face.

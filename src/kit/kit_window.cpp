@@ -293,7 +293,7 @@ void kitShowFrame() {
 int kitPresent() {
     if (!renderer && !windowSurface) return 0;
     kitShowFrame();
-    kitInkMeasuredGlyphs(kitGlyphInkBudgetMicroseconds);  // spare time before the next frame
+    kitInkMeasuredGlyphs(kitGlyphInkFrameMicroseconds);  // in what the frame left spare
     paceFrame();
     return 0;
 }

@@ -19,9 +19,8 @@ namespace {
 
 constexpr KitColour white = 0xFFFFFF;
 
-// おはよう, 完了 and two ASCII signs: eight different glyphs, none of them twice.
+// おはよう, 完了 and two ASCII signs.
 const char* const text = "\x82\xA8\x82\xCD\x82\xE6\x82\xA4\x8A\xAE\x97\xB9+5";
-constexpr int glyphsInText = 8;
 
 int createFont(int size) { return kitCreateFont(nullptr, size, -1, kitFontAntialias4x4, -1, -1, 0, -1); }
 
@@ -85,6 +84,8 @@ TEST_F(FontMaking, FontsOfOneSizeMeasureAndDrawAlike) {
     EXPECT_NE(width(first), width(other));
 }
 
+constexpr int plentyOfTime = 60 * 1000 * 1000;
+
 TEST_F(FontMaking, MeasuredGlyphsInkedInSpareTimeDrawAsIfInkedAtOnce) {
     int referenceWidth = 0;
     std::vector<std::uint32_t> referencePixels;
@@ -94,11 +95,26 @@ TEST_F(FontMaking, MeasuredGlyphsInkedInSpareTimeDrawAsIfInkedAtOnce) {
     ASSERT_GE(font, 0);
     EXPECT_TRUE(kitInkMeasuredGlyphs(0));  // nothing measured yet
     EXPECT_EQ(width(font), referenceWidth);
-    EXPECT_EQ(width(font), referenceWidth);  // measured again: nothing new to ink
-    // With no time to spare, one glyph a call, oldest first.
-    int calls = 1;
-    while (!kitInkMeasuredGlyphs(0)) ++calls;
-    EXPECT_EQ(calls, glyphsInText);
+    EXPECT_EQ(width(font), referenceWidth);
+    EXPECT_FALSE(kitInkMeasuredGlyphs(0));  // no time to spare: all still waiting
+    EXPECT_TRUE(kitInkMeasuredGlyphs(plentyOfTime));
+    EXPECT_EQ(drawn(font), referencePixels);
+}
+
+TEST_F(FontMaking, TextDrawnWhollyOutsideTheFrameLeavesItsGlyphsToSpareTime) {
+    int referenceWidth = 0;
+    std::vector<std::uint32_t> referencePixels;
+    reference(34, referenceWidth, referencePixels);
+
+    int font = createFont(34);
+    ASSERT_GE(font, 0);
+    kitClearDrawTarget();
+    for (int y : {-34, kitScreenHeight}) EXPECT_EQ(kitDrawString(7, y, text, white, font, 0, 0), 0);
+    EXPECT_EQ(kitDrawString(-referenceWidth, 11, text, white, font, 0, 0), 0);  // ends at the left edge
+    const std::uint32_t* p = kitFramePixels();
+    EXPECT_EQ(std::vector<std::uint32_t>(p, p + kitScreenWidth * kitScreenHeight),
+              std::vector<std::uint32_t>(kitScreenWidth * kitScreenHeight, 0));
+    EXPECT_FALSE(kitInkMeasuredGlyphs(0));  // made for their advances, not inked
     EXPECT_EQ(drawn(font), referencePixels);
 }
 
@@ -111,7 +127,7 @@ TEST_F(FontMaking, MeasuredGlyphsDrawnBeforeSpareTimeAreInkedOnce) {
     ASSERT_GE(font, 0);
     EXPECT_EQ(width(font), referenceWidth);
     EXPECT_EQ(drawn(font), referencePixels);  // inked by the draw
-    EXPECT_TRUE(kitInkMeasuredGlyphs(1000000));  // what waited is done already
+    EXPECT_TRUE(kitInkMeasuredGlyphs(plentyOfTime));  // what waited is done already
     EXPECT_EQ(drawn(font), referencePixels);
 }
 

@@ -270,7 +270,9 @@ TEST_F(Text, ClippedAtEveryEdge) {
     const int x0 = 100, y0 = 100;
     kitDrawString(x0, y0, kanryo, white, kana, 0, 0);
     auto reference = snapshot();
-    const int places[][2] = {{-20, 5}, {5, -20}, {620, 5}, {5, 460}, {-30, -30}, {610, 455}};
+    // Also where the first glyph's cell lies wholly left of the frame, or the line's box
+    // wholly above it.
+    const int places[][2] = {{-20, 5}, {5, -20}, {620, 5}, {5, 460}, {-30, -30}, {610, 455}, {-40, 5}, {5, -34}};
     for (const auto& at : places) {
         kitClearDrawTarget();
         kitDrawString(at[0], at[1], kanryo, white, kana, 0, 0);
