@@ -1,8 +1,9 @@
 // Fonts and text: faces found through fontconfig (kit_face.cpp), glyphs rasterised by
 // FreeType in one bit at four times the size and reduced to 17 coverage levels
 // (kit_reduce.cpp), then blended into the frame buffer. Fonts of one face and size share
-// one strike: one FreeType size and one set of glyphs, each made once for the whole run,
-// so a warm frame only looks glyphs up and paints them: no allocation.
+// one strike: one FreeType size and one set of glyphs, each made once for the whole run
+// (its advance when first measured, its ink in a frame's spare time or when first drawn
+// where it shows), so a warm frame only looks glyphs up and paints them: no allocation.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SIZES_H
@@ -78,13 +79,15 @@ std::vector<Strike> strikes;
 std::vector<int> fontStrikes;  // a handle is an index; the strike it draws with
 std::vector<std::uint8_t> cellLevels;  // one glyph's unreduced cell, reused for the next
 
-// Glyphs made and perhaps not inked yet, oldest first from `nextToInk` on.
-struct MeasuredGlyph {
+// Glyphs made without their ink, oldest first from `nextToInk` on (a draw may have
+// inked some since), and this thread's CPU time when the spare time last ended.
+struct GlyphToInk {
     int strike;
     char32_t c;
 };
-std::vector<MeasuredGlyph> measuredGlyphs;
+std::vector<GlyphToInk> glyphsToInk;
 std::size_t nextToInk = 0;
+long long spareTimeEnd = 0;  // microseconds
 
 // The face for `faceName` (Shift-JIS; null for the default face), opened once.
 int faceFor(const char* faceName) {
@@ -144,7 +147,9 @@ int strikeOf(int font) {
 // Appends the ink of `cell` (width x height levels) to the strike, trimmed row by row.
 void keepInk(Strike& strike, Glyph& glyph, const std::uint8_t* cell, int width, int height) {
     auto rowOf = [&](int y) { return cell + static_cast<std::size_t>(y) * width; };
-    auto rowHasInk = [&](int y) { return std::any_of(rowOf(y), rowOf(y) + width, [](std::uint8_t l) { return l != 0; }); };
+    auto rowHasInk = [&](int y) {
+        return std::any_of(rowOf(y), rowOf(y) + width, [](std::uint8_t level) { return level != 0; });
+    };
     int top = 0, bottom = height - 1;
     while (top <= bottom && !rowHasInk(top)) ++top;
     while (bottom >= top && !rowHasInk(bottom)) --bottom;
@@ -209,7 +214,7 @@ Glyph& glyphFor(int strikeIndex, char32_t c) {
         glyph.inked = glyph.advance <= 0;  // no cell, no ink
         strike.glyphs.push_back(glyph);
         index = static_cast<int>(strike.glyphs.size());
-        if (!glyph.inked) measuredGlyphs.push_back({strikeIndex, c});
+        if (!glyph.inked) glyphsToInk.push_back({strikeIndex, c});
     }
     return strike.glyphs[index - 1];
 }
@@ -270,7 +275,7 @@ void kitReleaseFonts() {
     kitDropFontLookup();
     for (Strike& strike : strikes) FT_Done_Size(strike.ftSize);
     strikes.clear();
-    measuredGlyphs.clear();
+    glyphsToInk.clear();
     nextToInk = 0;
     fontStrikes.clear();
     for (Face& face : faces) FT_Done_Face(face.face);
@@ -292,24 +297,23 @@ int kitCreateFont(const char* faceName, int size, int /*thickness*/, int /*fontT
 }
 
 bool kitInkMeasuredGlyphs(int frameMicroseconds) {
-    // The CPU time of this thread: what the frame used, without the waits of presenting.
+    // This thread's CPU time: what the frame used, without the waits of presenting.
     auto cpuMicroseconds = [] {
         timespec now {};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
         return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
     };
-    static long long frameStart = 0;  // when the previous call returned
-    while (nextToInk < measuredGlyphs.size() && cpuMicroseconds() - frameStart < frameMicroseconds) {
-        MeasuredGlyph measured = measuredGlyphs[nextToInk++];
-        Glyph& glyph = glyphFor(measured.strike, measured.c);
-        if (!glyph.inked) inkGlyph(strikes[measured.strike], glyph, measured.c);
+    while (nextToInk < glyphsToInk.size() && cpuMicroseconds() - spareTimeEnd < frameMicroseconds) {
+        GlyphToInk next = glyphsToInk[nextToInk++];
+        Glyph& glyph = glyphFor(next.strike, next.c);
+        if (!glyph.inked) inkGlyph(strikes[next.strike], glyph, next.c);
     }
-    bool done = nextToInk == measuredGlyphs.size();
+    bool done = nextToInk == glyphsToInk.size();
     if (done) {
-        measuredGlyphs.clear();
+        glyphsToInk.clear();
         nextToInk = 0;
     }
-    frameStart = cpuMicroseconds();
+    spareTimeEnd = cpuMicroseconds();
     return done;
 }
 
