@@ -1,18 +1,48 @@
 // The play screen's heaviest work on the real kit, drawn into its frame buffer without a
-// window: a judging frame with every mark on the board, and the deal of a new board.
+// window: a judging frame with every mark on the board, and the deal of a new board; the
+// deal and the countdown's digits also as the first game makes them, with glyphs that
+// are not made yet, with the CPU time and the heap allocations of such a frame.
 //
 // Targets on this machine: the judging frame at most 0.5 ms median, the deal at most
-// 2 ms (with the font's glyphs already made, as they are after the first game).
+// 2 ms (with the font's glyphs already made, as they are after the first game); every
+// frame, the first deal and the first digits included, well under 4 ms of CPU.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/game.h"
 #include "kit/kit.h"
 #include "kit/kit_frame.h"
+#include "kit/kit_glyph.h"
 #include "screens/play.h"
+
+// ---- counting every heap allocation of the process, FreeType's and fontconfig's included
+
+namespace {
+std::atomic<long long> allocationCount {0};
+}
+
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* p, std::size_t size);
+
+void* malloc(std::size_t size) {
+    allocationCount.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(size);
+}
+void* calloc(std::size_t count, std::size_t size) {
+    allocationCount.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(count, size);
+}
+void* realloc(void* p, std::size_t size) {
+    allocationCount.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(p, size);
+}
+}
 
 namespace {
 
@@ -77,6 +107,111 @@ void BM_StartGameWarmGlyphs(benchmark::State& state) {
 }
 BENCHMARK(BM_StartGameWarmGlyphs)
     ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true);
+
+// ---- frames with glyphs not made yet -------------------------------------------
+
+// Closes every font and makes the play screen's fonts again: none has a glyph yet
+// beyond the "完了" that playInit measures.
+void freshPlayFonts() {
+    kitReleaseFonts();
+    playInit();
+}
+
+// Times only `frame`, after fresh fonts and `prepare`; reports the frame's allocations.
+template <typename Prepare, typename Frame>
+void coldFrames(benchmark::State& state, Prepare prepare, Frame frame) {
+    long long allocations = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        freshPlayFonts();
+        prepare();
+        long long before = allocationCount.load();
+        state.ResumeTiming();
+        frame();
+        benchmark::ClobberMemory();
+        state.PauseTiming();
+        allocations += allocationCount.load() - before;
+        state.ResumeTiming();
+    }
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(allocations) / static_cast<double>(state.iterations());
+    freshPlayFonts();
+    warmGlyphs();  // as the warm benchmarks expect it
+}
+
+constexpr int plentyOfTime = 60 * 1000 * 1000;
+
+// The frame in which the first game is dealt: 160 kana measured, most for the first
+// time; alone (0), and with the ink of measured glyphs that kitPresent adds to the
+// frame in its spare time (1).
+void BM_DealFrameColdGlyphs(benchmark::State& state) {
+    const bool spareTime = state.range(0) != 0;
+    coldFrames(
+        state,
+        [] { kitInkMeasuredGlyphs(plentyOfTime); },  // the previous frame ends here
+        [spareTime] {
+            kitClearDrawTarget();
+            startGame();
+            if (spareTime) kitInkMeasuredGlyphs(kitGlyphInkFrameMicroseconds);
+        });
+}
+BENCHMARK(BM_DealFrameColdGlyphs)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(40)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true);
+
+// The first frame of play, drawing every kana of the board: after the countdown, whose
+// presents have inked the measured glyphs (1), or, were there no presents, inking them
+// all itself (0).
+void BM_FirstPlayFrame(benchmark::State& state) {
+    const bool spareTime = state.range(0) != 0;
+    coldFrames(
+        state,
+        [spareTime] {
+            startGame();
+            if (spareTime) kitInkMeasuredGlyphs(plentyOfTime);
+            kitDrawString(0, 0, "3", playWhite, countdownFont, 0, 0);
+            countdownStart = kitGetMilliseconds() - 3000;  // the countdown is over
+        },
+        [] {
+            kitClearDrawTarget();
+            playFrame();
+        });
+}
+BENCHMARK(BM_FirstPlayFrame)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(40)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true);
+
+// A countdown frame showing `digit` for the first time: one glyph at half the screen's
+// height, rendered at four times that.
+void BM_CountdownFrameColdDigit(benchmark::State& state) {
+    const int digit = static_cast<int>(state.range(0));
+    coldFrames(
+        state,
+        [digit] {
+            startGame();  // only the digit is new to the frame
+            countdownStart = kitGetMilliseconds() - 500 - 1000 * (3 - digit);  // mid-second
+        },
+        [] {
+            kitClearDrawTarget();
+            playFrame();
+        });
+}
+BENCHMARK(BM_CountdownFrameColdDigit)
+    ->Arg(3)
+    ->Arg(2)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(40)
     ->Repetitions(10)
     ->ReportAggregatesOnly(true);
 

@@ -1,21 +1,26 @@
-// Fonts and text: the default face found through fontconfig, glyphs rasterised by
-// FreeType in one bit at four times the size and reduced to 17 coverage levels, then
-// blended into the frame buffer. Each glyph is made once per font for the whole run,
-// so a warm frame only looks glyphs up and paints them: no allocation.
+// Fonts and text: faces found through fontconfig (kit_face.cpp), glyphs rasterised by
+// FreeType in one bit at four times the size and reduced to 17 coverage levels
+// (kit_reduce.cpp), then blended into the frame buffer. Fonts of one face and size share
+// one strike: one FreeType size and one set of glyphs, each made once for the whole run
+// (its advance when first measured, its ink in a frame's spare time or when first drawn
+// where it shows), so a warm frame only looks glyphs up and paints them: no allocation.
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <fontconfig/fontconfig.h>
+#include FT_SIZES_H
+#include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "kit/kit.h"
+#include "kit/kit_face.h"
 #include "kit/kit_frame.h"
 #include "kit/kit_glyph.h"
 #include "kit/kit_paint.h"
@@ -27,7 +32,7 @@ constexpr int supersample = 4;
 constexpr int maxFontSize = 1024;  // far beyond the frame; keeps the 4x rendering bounded
 
 // One row of a glyph's ink: `count` pixels from `left` (pixels right of the pen), their
-// levels (0..16) at `offset` in the glyph's levels, each written four times (once per
+// levels (0..16) at `offset` in the strike's levels, each written four times (once per
 // byte of a pixel) so that four pixels blend in one vector step. The levels run on,
 // as 0, to a whole number of such steps: blending level 0 leaves a pixel as it is.
 struct InkRow {
@@ -37,123 +42,181 @@ struct InkRow {
 int paddedCount(int count) { return (count + 3) & ~3; }
 
 // A glyph's coverage, trimmed to its ink row by row: only these pixels are painted.
+// Measuring needs only the advance, so a glyph is first made without its ink (a fraction
+// of the cost); the ink follows in the spare time after a frame (kitInkMeasuredGlyphs)
+// or when the glyph is first drawn where it shows.
 struct Glyph {
     int advance = 0;
-    int top = 0;               // the first row with ink, below the line's top
-    std::vector<InkRow> rows;  // from `top` down to the last row with ink
-    std::vector<std::uint8_t> levels;
+    bool inked = false;
+    int top = 0;                      // the first row with ink, below the line's top
+    int firstRow = 0, rowCount = 0;   // its rows among the strike's, from `top` down
 };
 
-struct Font {
+struct Face {
+    KitFaceFile file;
     FT_Face face = nullptr;
+};
+
+// Glyph indices, plus one (0: not made yet), of 256 consecutive characters.
+using GlyphPage = std::array<int, 256>;
+
+// One face at one size and the glyphs made of it.
+struct Strike {
+    int face = 0;
     int size = 0;
     int baseline = 0;  // pixels from the line's top
-    std::unordered_map<char32_t, Glyph> glyphs;
+    FT_Size ftSize = nullptr;
+    std::vector<Glyph> glyphs;
+    std::vector<std::unique_ptr<GlyphPage>> pages;  // by character / 256, made on first use
+    std::vector<InkRow> rows;                       // every glyph's rows, glyph after glyph
+    std::vector<std::uint8_t> levels;               // every row's levels, row after row
 };
 
 FT_Library library = nullptr;
-std::vector<Font> fonts;  // a handle is an index
+std::vector<Face> faces;
+int defaultFace = -1;
+std::vector<Strike> strikes;
+std::vector<int> fontStrikes;  // a handle is an index; the strike it draws with
+std::vector<std::uint8_t> cellLevels;  // one glyph's unreduced cell, reused for the next
 
-struct FaceFile {
-    std::string path;
-    int index = 0;
+// Glyphs made without their ink, oldest first from `nextToInk` on (a draw may have
+// inked some since), and this thread's CPU time when the spare time last ended.
+struct GlyphToInk {
+    int strike;
+    char32_t c;
 };
+std::vector<GlyphToInk> glyphsToInk;
+std::size_t nextToInk = 0;
+long long spareTimeEnd = 0;  // microseconds
 
-bool fileOf(FcPattern* font, FaceFile& out) {
-    FcChar8* file = nullptr;
-    if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) return false;
-    out.path = reinterpret_cast<const char*>(file);
-    if (FcPatternGetInteger(font, FC_INDEX, 0, &out.index) != FcResultMatch) out.index = 0;
-    return true;
+// The face for `faceName` (Shift-JIS; null for the default face), opened once.
+int faceFor(const char* faceName) {
+    if (!library) {
+        KitDefaultFace found = kitTakeDefaultFace();
+        if (!found.library) return -1;
+        library = found.library;
+        if (found.face) {
+            faces.push_back({found.file, found.face});
+            defaultFace = static_cast<int>(faces.size()) - 1;
+        }
+    }
+    if (!faceName && defaultFace >= 0) return defaultFace;
+    KitFaceFile file;
+    std::string family = faceName ? kitShiftJisToUtf8(faceName) : kitDefaultFaceFamily;
+    if (!kitFindFaceFile(family.c_str(), file)) return -1;
+    int found = -1;
+    for (int i = 0; i < static_cast<int>(faces.size()); ++i)
+        if (faces[i].file.path == file.path && faces[i].file.index == file.index) found = i;
+    if (found < 0) {
+        FT_Face face = nullptr;
+        if (FT_New_Face(library, file.path.c_str(), file.index, &face) != 0) return -1;
+        faces.push_back({file, face});
+        found = static_cast<int>(faces.size()) - 1;
+    }
+    if (!faceName) defaultFace = found;
+    return found;
 }
 
-// A face of exactly this family, if one is installed (fontconfig's match would always
-// answer with something, so list instead).
-bool findFamily(const char* family, FaceFile& out) {
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-    FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
-    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr);
-    FcFontSet* found = FcFontList(nullptr, pattern, objects);
-    bool ok = found && found->nfont > 0 && fileOf(found->fonts[0], out);
-    if (found) FcFontSetDestroy(found);
-    FcObjectSetDestroy(objects);
-    FcPatternDestroy(pattern);
-    return ok;
+// The strike of this face and size, made on first use; -1 when FreeType refuses the size.
+int strikeFor(int face, int size) {
+    for (int i = 0; i < static_cast<int>(strikes.size()); ++i)
+        if (strikes[i].face == face && strikes[i].size == size) return i;
+    FT_Face ftFace = faces[face].face;
+    Strike strike;
+    strike.face = face;
+    strike.size = size;
+    if (FT_New_Size(ftFace, &strike.ftSize) != 0) return -1;
+    if (FT_Activate_Size(strike.ftSize) != 0 ||
+        FT_Set_Pixel_Sizes(ftFace, 0, static_cast<FT_UInt>(supersample * size)) != 0) {
+        FT_Done_Size(strike.ftSize);
+        return -1;
+    }
+    // The line box is `size` tall: ascender and descender scaled to fit it exactly.
+    long ascender = ftFace->ascender, descender = -static_cast<long>(ftFace->descender);
+    long extent = ascender + descender;
+    strike.baseline = extent > 0 ? static_cast<int>((size * ascender + extent / 2) / extent) : size;
+    strikes.push_back(std::move(strike));
+    return static_cast<int>(strikes.size()) - 1;
 }
 
-bool findForJapanese(FaceFile& out) {
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    bool ok = match && fileOf(match, out);
-    if (match) FcPatternDestroy(match);
-    FcPatternDestroy(pattern);
-    return ok;
+// The strike a font handle draws with, or -1 for a bad handle.
+int strikeOf(int font) {
+    return font >= 0 && font < static_cast<int>(fontStrikes.size()) ? fontStrikes[font] : -1;
 }
 
-FT_Face openFace(const char* faceName) {
-    FaceFile file;
-    std::string family = faceName ? kitShiftJisToUtf8(faceName) : "IPAGothic";
-    if (!findFamily(family.c_str(), file) && !findForJapanese(file)) return nullptr;
-    FT_Face face = nullptr;
-    if (FT_New_Face(library, file.path.c_str(), file.index, &face) != 0) return nullptr;
-    return face;
-}
-
-Font* fontFor(int handle) {
-    if (handle < 0 || handle >= static_cast<int>(fonts.size())) return nullptr;
-    return &fonts[handle];
-}
-
-// Renders one character at four times the size, reduces it inside its cell (advance x
-// size, so a string's ink stays within the box its width and size promise) and keeps
-// only the part that has ink.
-Glyph makeGlyph(const Font& font, char32_t c) {
-    Glyph glyph;
-    FT_GlyphSlot slot = font.face->glyph;
-    if (FT_Load_Char(font.face, c, FT_LOAD_TARGET_MONO) != 0) return glyph;
-    glyph.advance = static_cast<int>((slot->advance.x + 32 * supersample) / (64 * supersample));
-    if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0 || slot->bitmap.pixel_mode != FT_PIXEL_MODE_MONO)
-        return glyph;
-    int cellWidth = glyph.advance, cellHeight = font.size;
-    if (cellWidth <= 0) return glyph;
-    std::vector<std::uint8_t> cell(static_cast<std::size_t>(cellWidth) * cellHeight);
-    const FT_Bitmap& bitmap = slot->bitmap;
-    kitReduceMonoBitmap(bitmap.buffer, bitmap.pitch, static_cast<int>(bitmap.width),
-                        static_cast<int>(bitmap.rows), slot->bitmap_left,
-                        supersample * font.baseline - slot->bitmap_top, cell.data(), cellWidth,
-                        cellHeight);
-    auto level = [&](int x, int y) { return cell[static_cast<std::size_t>(y) * cellWidth + x]; };
-    int top = 0, bottom = cellHeight - 1;
+// Appends the ink of `cell` (width x height levels) to the strike, trimmed row by row.
+void keepInk(Strike& strike, Glyph& glyph, const std::uint8_t* cell, int width, int height) {
+    auto rowOf = [&](int y) { return cell + static_cast<std::size_t>(y) * width; };
     auto rowHasInk = [&](int y) {
-        for (int x = 0; x < cellWidth; ++x)
-            if (level(x, y) != 0) return true;
-        return false;
+        return std::any_of(rowOf(y), rowOf(y) + width, [](std::uint8_t level) { return level != 0; });
     };
+    int top = 0, bottom = height - 1;
     while (top <= bottom && !rowHasInk(top)) ++top;
     while (bottom >= top && !rowHasInk(bottom)) --bottom;
     glyph.top = top;
+    glyph.firstRow = static_cast<int>(strike.rows.size());
+    glyph.rowCount = bottom - top + 1;
     for (int y = top; y <= bottom; ++y) {
+        const std::uint8_t* level = rowOf(y);
+        int left = 0, right = width - 1;
+        while (left <= right && level[left] == 0) ++left;
+        while (right >= left && level[right] == 0) --right;
         InkRow row;
-        int left = 0, right = cellWidth - 1;
-        while (left <= right && level(left, y) == 0) ++left;
-        while (right >= left && level(right, y) == 0) --right;
-        row.left = left, row.count = right - left + 1, row.offset = static_cast<int>(glyph.levels.size());
-        for (int x = left; x <= right; ++x) glyph.levels.insert(glyph.levels.end(), 4, level(x, y));
-        glyph.levels.resize(glyph.levels.size() + 4 * (paddedCount(row.count) - row.count), 0);
-        glyph.rows.push_back(row);
+        row.left = left, row.count = right - left + 1, row.offset = static_cast<int>(strike.levels.size());
+        strike.levels.resize(strike.levels.size() + 4 * static_cast<std::size_t>(paddedCount(row.count)));
+        std::uint8_t* out = strike.levels.data() + row.offset;
+        for (int x = left; x <= right; ++x, out += 4) std::memset(out, level[x], 4);
+        strike.rows.push_back(row);
     }
-    return glyph;
 }
 
-const Glyph& glyphFor(Font& font, char32_t c) {
-    auto found = font.glyphs.find(c);
-    if (found != font.glyphs.end()) return found->second;
-    return font.glyphs.emplace(c, makeGlyph(font, c)).first->second;
+// Loads one character at four times the size, hinted for one-bit rendering, into the
+// face's slot. False when the face has no such glyph or FreeType fails.
+bool loadGlyph(const Strike& strike, char32_t c) {
+    FT_Face face = faces[strike.face].face;
+    return FT_Activate_Size(strike.ftSize) == 0 && FT_Load_Char(face, c, FT_LOAD_TARGET_MONO) == 0;
+}
+
+int advanceOf(FT_GlyphSlot slot) {
+    return static_cast<int>((slot->advance.x + 32 * supersample) / (64 * supersample));
+}
+
+// Renders the glyph in one bit, reduces it inside its cell (advance x size, so a string's
+// ink stays within the box its width and size promise) and keeps only the part that
+// has ink.
+void inkGlyph(Strike& strike, Glyph& glyph, char32_t c) {
+    glyph.inked = true;
+    if (glyph.advance <= 0 || !loadGlyph(strike, c)) return;
+    FT_GlyphSlot slot = faces[strike.face].face->glyph;
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0 || slot->bitmap.pixel_mode != FT_PIXEL_MODE_MONO)
+        return;
+    int cellWidth = glyph.advance, cellHeight = strike.size;
+    cellLevels.resize(static_cast<std::size_t>(cellWidth) * cellHeight);
+    const FT_Bitmap& bitmap = slot->bitmap;
+    kitReduceMonoBitmap(bitmap.buffer, bitmap.pitch, static_cast<int>(bitmap.width),
+                        static_cast<int>(bitmap.rows), slot->bitmap_left,
+                        supersample * strike.baseline - slot->bitmap_top, cellLevels.data(), cellWidth,
+                        cellHeight);
+    keepInk(strike, glyph, cellLevels.data(), cellWidth, cellHeight);
+}
+
+// The glyph of `c`, made on first use with its advance alone; its ink waits for spare
+// time or for the glyph's first draw where it shows.
+Glyph& glyphFor(int strikeIndex, char32_t c) {
+    Strike& strike = strikes[strikeIndex];
+    std::size_t page = c / 256;
+    if (page >= strike.pages.size()) strike.pages.resize(page + 1);
+    if (!strike.pages[page]) strike.pages[page] = std::make_unique<GlyphPage>();
+    int& index = (*strike.pages[page])[c % 256];
+    if (index == 0) {
+        Glyph glyph;
+        if (loadGlyph(strike, c)) glyph.advance = advanceOf(faces[strike.face].face->glyph);
+        glyph.inked = glyph.advance <= 0;  // no cell, no ink
+        strike.glyphs.push_back(glyph);
+        index = static_cast<int>(strike.glyphs.size());
+        if (!glyph.inked) glyphsToInk.push_back({strikeIndex, c});
+    }
+    return strike.glyphs[index - 1];
 }
 
 // Four pixels as 16 bytes, and widened to 16-bit lanes where level * channel fits.
@@ -181,14 +244,13 @@ void blendSpan(std::uint32_t* out, const std::uint8_t* levels, int count, KitCol
     for (; i < count; ++i) out[i] = kitBlend(out[i], colour, levels[4 * i]);
 }
 
-void paintGlyph(const Glyph& glyph, long long penX, long long top, KitColour colour) {
+void paintGlyph(const Strike& strike, const Glyph& glyph, long long penX, long long top, KitColour colour) {
     std::uint32_t* pixels = kitFramePixels();
     long long y0 = top + glyph.top;
-    int rowCount = static_cast<int>(glyph.rows.size());
-    int firstRow = static_cast<int>(std::clamp<long long>(-y0, 0, rowCount));
-    int endRow = static_cast<int>(std::clamp<long long>(kitScreenHeight - y0, 0, rowCount));
+    int firstRow = static_cast<int>(std::clamp<long long>(-y0, 0, glyph.rowCount));
+    int endRow = static_cast<int>(std::clamp<long long>(kitScreenHeight - y0, 0, glyph.rowCount));
     for (int r = firstRow; r < endRow; ++r) {
-        const InkRow& row = glyph.rows[r];
+        const InkRow& row = strike.rows[glyph.firstRow + r];
         long long x0 = penX + row.left;
         int skip = static_cast<int>(std::clamp<long long>(-x0, 0, row.count));
         int end = static_cast<int>(std::clamp<long long>(kitScreenWidth - x0, 0, row.count));
@@ -199,30 +261,26 @@ void paintGlyph(const Glyph& glyph, long long penX, long long top, KitColour col
             x0 + skip + paddedCount(count) <= kitScreenWidth)
             count = paddedCount(count);
         blendSpan(pixels + (y0 + r) * kitScreenWidth + x0 + skip,
-                  &glyph.levels[row.offset + 4 * skip], count, colour);
+                  &strike.levels[row.offset + 4 * skip], count, colour);
     }
 }
 
 }  // namespace
 
-void kitReduceMonoBitmap(const std::uint8_t* bits, int pitch, int bitsWidth, int bitsHeight,
-                         int left4, int top4, std::uint8_t* levels, int cellWidth, int cellHeight) {
-    std::fill(levels, levels + static_cast<std::size_t>(cellWidth) * cellHeight, 0);
-    for (int by = 0; by < bitsHeight; ++by) {
-        int y4 = top4 + by;
-        if (y4 < 0 || y4 >= supersample * cellHeight) continue;
-        const std::uint8_t* row = bits + static_cast<std::ptrdiff_t>(by) * pitch;
-        for (int bx = 0; bx < bitsWidth; ++bx) {
-            int x4 = left4 + bx;
-            if (x4 < 0 || x4 >= supersample * cellWidth) continue;
-            if (row[bx >> 3] & (0x80 >> (bx & 7))) ++levels[(y4 / supersample) * cellWidth + x4 / supersample];
-        }
-    }
+void kitStartFontLookup() {
+    if (!library) kitBeginDefaultFaceLookup();  // else the fonts have their face already
 }
 
 void kitReleaseFonts() {
-    for (Font& font : fonts) FT_Done_Face(font.face);
-    fonts.clear();
+    kitDropFontLookup();
+    for (Strike& strike : strikes) FT_Done_Size(strike.ftSize);
+    strikes.clear();
+    glyphsToInk.clear();
+    nextToInk = 0;
+    fontStrikes.clear();
+    for (Face& face : faces) FT_Done_Face(face.face);
+    faces.clear();
+    defaultFace = -1;
     if (library) FT_Done_FreeType(library);
     library = nullptr;
 }
@@ -230,56 +288,70 @@ void kitReleaseFonts() {
 int kitCreateFont(const char* faceName, int size, int /*thickness*/, int /*fontType*/,
                   int /*charSet*/, int /*edgeSize*/, int /*italic*/, int /*handle*/) {
     if (size <= 0 || size > maxFontSize) return -1;
-    if (!library && FT_Init_FreeType(&library) != 0) {
-        library = nullptr;
-        return -1;
+    int face = faceFor(faceName);
+    if (face < 0) return -1;
+    int strike = strikeFor(face, size);
+    if (strike < 0) return -1;
+    fontStrikes.push_back(strike);
+    return static_cast<int>(fontStrikes.size()) - 1;
+}
+
+bool kitInkMeasuredGlyphs(int frameMicroseconds) {
+    // This thread's CPU time: what the frame used, without the waits of presenting.
+    auto cpuMicroseconds = [] {
+        timespec now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+    };
+    while (nextToInk < glyphsToInk.size() && cpuMicroseconds() - spareTimeEnd < frameMicroseconds) {
+        GlyphToInk next = glyphsToInk[nextToInk++];
+        Glyph& glyph = glyphFor(next.strike, next.c);
+        if (!glyph.inked) inkGlyph(strikes[next.strike], glyph, next.c);
     }
-    FT_Face face = openFace(faceName);
-    if (!face) return -1;
-    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(supersample * size)) != 0) {
-        FT_Done_Face(face);
-        return -1;
+    bool done = nextToInk == glyphsToInk.size();
+    if (done) {
+        glyphsToInk.clear();
+        nextToInk = 0;
     }
-    Font font;
-    font.face = face;
-    font.size = size;
-    // The line box is `size` tall: ascender and descender scaled to fit it exactly.
-    long ascender = face->ascender, descender = -static_cast<long>(face->descender);
-    long extent = ascender + descender;
-    font.baseline = extent > 0 ? static_cast<int>((size * ascender + extent / 2) / extent) : size;
-    fonts.push_back(std::move(font));
-    return static_cast<int>(fonts.size()) - 1;
+    spareTimeEnd = cpuMicroseconds();
+    return done;
 }
 
 int kitMeasureString(const char* text, int byteLength, int font, int /*vertical*/) {
-    Font* f = fontFor(font);
-    if (!f) return -1;
+    int strike = strikeOf(font);
+    if (strike < 0) return -1;
     if (!text || byteLength <= 0) return 0;
     // The byte count limits the text, and so does its end.
     int length = static_cast<int>(strnlen(text, static_cast<std::size_t>(byteLength)));
     long long width = 0;
-    for (int i = 0; i < length;) width += glyphFor(*f, kitDecodeShiftJis(text, length, i)).advance;
+    for (int i = 0; i < length;) width += glyphFor(strike, kitDecodeShiftJis(text, length, i)).advance;
     return static_cast<int>(std::min<long long>(width, INT_MAX));
 }
 
 int kitDrawString(int x, int y, const char* text, KitColour colour, int font,
                   KitColour /*edgeColour*/, int /*vertical*/) {
-    Font* f = fontFor(font);
-    if (!f) return -1;
+    int strike = strikeOf(font);
+    if (strike < 0) return -1;
     if (!text) return 0;
+    // The ink lies within the line's box: `size` rows from y, the advances from x on.
+    if (y >= kitScreenHeight || static_cast<long long>(y) + strikes[strike].size <= 0) return 0;
     colour = kitBrightColour(colour);
     int length = static_cast<int>(std::strlen(text));
     long long penX = x;
     for (int i = 0; i < length && penX < kitScreenWidth;) {
-        const Glyph& glyph = glyphFor(*f, kitDecodeShiftJis(text, length, i));
-        paintGlyph(glyph, penX, y, colour);
+        char32_t c = kitDecodeShiftJis(text, length, i);
+        Glyph& glyph = glyphFor(strike, c);
+        if (penX + glyph.advance > 0) {  // else its cell lies left of the frame
+            if (!glyph.inked) inkGlyph(strikes[strike], glyph, c);
+            paintGlyph(strikes[strike], glyph, penX, y, colour);
+        }
         penX += glyph.advance;
     }
     return 0;
 }
 
 int kitDrawFormatString(int x, int y, KitColour colour, int font, const char* format, ...) {
-    if (!fontFor(font)) return -1;
+    if (strikeOf(font) < 0) return -1;
     if (!format) return 0;
     char text[256];  // longer results are cut: the game's formatted texts are a few characters
     va_list values;

@@ -1,5 +1,5 @@
-// Inside the real kit: turning FreeType's one-bit glyphs into coverage, and the
-// release of the fonts at shut-down.
+// Inside the real kit: turning FreeType's one-bit glyphs into coverage, glyphs made in
+// spare time, the start of the default face's lookup, and the release of the fonts.
 #pragma once
 
 #include <cstdint>
@@ -12,5 +12,19 @@
 void kitReduceMonoBitmap(const std::uint8_t* bits, int pitch, int bitsWidth, int bitsHeight,
                          int left4, int top4, std::uint8_t* levels, int cellWidth, int cellHeight);
 
-// Closes every font and FreeType itself (for kitShutdown); later handles start again at 0.
+// Makes the ink of glyphs that were measured and not drawn yet, oldest first, while this
+// thread's CPU time since the previous call stays under `frameMicroseconds`. True when
+// none is left. kitPresent calls it after each frame with the time left of
+// kitGlyphInkFrameMicroseconds, so that what a screen measures (a new board: 160 kana)
+// is ready before it is drawn, and no frame grows past that time for it.
+bool kitInkMeasuredGlyphs(int frameMicroseconds);
+inline constexpr int kitGlyphInkFrameMicroseconds = 1500;
+
+// Begins finding and opening the default face on a thread of its own (for kitInit,
+// before the display opens); the first kitCreateFont waits for it and takes the face.
+// Does nothing while a lookup runs or waits to be taken.
+void kitStartFontLookup();
+
+// Closes every font and FreeType itself, and waits for a lookup still running (for
+// kitShutdown); later handles start again at 0.
 void kitReleaseFonts();

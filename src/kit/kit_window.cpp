@@ -261,6 +261,7 @@ int kitInit() {
         case LockResult::acquired:
             break;
     }
+    kitStartFontLookup();  // fontconfig's start-up overlaps the display's
 
     // The game keeps running, timing and sounding while its window is in the background.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -347,6 +348,7 @@ void kitShowFrame() {
 int kitPresent() {
     if (!renderer && !windowSurface && !x11Image) return 0;
     kitShowFrame();
+    kitInkMeasuredGlyphs(kitGlyphInkFrameMicroseconds);  // in what the frame left spare
     paceFrame();
     return 0;
 }

@@ -2,6 +2,7 @@
 // match what is drawn, ink inside the line box, blending and brightness, clipping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -60,6 +61,61 @@ TEST(GlyphReduction, BlocksFollowTheOffsetAndDropWhatFallsOutside) {
     kitReduceMonoBitmap(bits, 3, 8, 4, -6, -3, levels, 3, 2);  // only the bottom-right corner lands
     const std::uint8_t corner[6] = {2, 0, 0, 0, 0, 0};
     EXPECT_EQ(std::vector<std::uint8_t>(levels, levels + 6), std::vector<std::uint8_t>(corner, corner + 6));
+}
+
+// The reduction spelt out bit by bit: what the fast one must match exactly.
+void reduceBitByBit(const std::uint8_t* bits, int pitch, int bitsWidth, int bitsHeight, int left4, int top4,
+                    std::uint8_t* levels, int cellWidth, int cellHeight) {
+    std::fill(levels, levels + cellWidth * cellHeight, 0);
+    for (int by = 0; by < bitsHeight; ++by)
+        for (int bx = 0; bx < bitsWidth; ++bx) {
+            int x4 = left4 + bx, y4 = top4 + by;
+            bool set = bits[by * pitch + bx / 8] & (0x80 >> (bx % 8));
+            if (set && x4 >= 0 && x4 < 4 * cellWidth && y4 >= 0 && y4 < 4 * cellHeight)
+                ++levels[(y4 / 4) * cellWidth + x4 / 4];
+        }
+}
+
+TEST(GlyphReduction, MatchesTheBitByBitCount) {
+    // Bitmaps of odd and whole-byte widths, their padding (the rest of the last byte and
+    // the bytes up to the pitch) all ones, so any bit read beyond the width shows.
+    struct Bitmap {
+        int width, height, pitch;
+    };
+    const Bitmap bitmaps[] = {{1, 1, 1}, {3, 5, 1}, {7, 4, 2}, {8, 8, 1}, {9, 6, 3},
+                              {13, 13, 2}, {16, 3, 2}, {17, 9, 4}, {31, 7, 4}, {64, 5, 8}, {67, 11, 12}};
+    struct Cell {
+        int width, height;
+    };
+    const Cell cells[] = {{1, 1}, {2, 3}, {5, 2}, {7, 7}};
+    // Offsets that put the bitmap across every edge of the cell, wholly outside it, and
+    // on every phase of the 4 x 4 grid, negative ones included.
+    const int offsets[] = {-70, -33, -13, -9, -8, -7, -5, -4, -3, -2, -1, 0, 1, 2, 3, 4, 5, 6, 7, 9, 11, 14, 27, 29};
+    std::uint32_t seed = 12345;
+    auto nextByte = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<std::uint8_t>(seed >> 16);
+    };
+    int compared = 0;
+    for (const Bitmap& bitmap : bitmaps) {
+        std::vector<std::uint8_t> bits(bitmap.pitch * bitmap.height, 0xFF);
+        for (int y = 0; y < bitmap.height; ++y)
+            for (int x = 0; x < bitmap.width; ++x)
+                if (!(nextByte() & 0x40)) bits[y * bitmap.pitch + x / 8] &= ~(0x80 >> (x % 8));
+        for (const Cell& cell : cells)
+            for (int left4 : offsets)
+                for (int top4 : offsets) {
+                    std::vector<std::uint8_t> fast(cell.width * cell.height, 99), plain(cell.width * cell.height);
+                    kitReduceMonoBitmap(bits.data(), bitmap.pitch, bitmap.width, bitmap.height, left4, top4,
+                                        fast.data(), cell.width, cell.height);
+                    reduceBitByBit(bits.data(), bitmap.pitch, bitmap.width, bitmap.height, left4, top4,
+                                   plain.data(), cell.width, cell.height);
+                    ASSERT_EQ(fast, plain) << "bitmap " << bitmap.width << "x" << bitmap.height << " cell "
+                                           << cell.width << "x" << cell.height << " at " << left4 << "," << top4;
+                    ++compared;
+                }
+    }
+    EXPECT_EQ(compared, 11 * 4 * 24 * 24);
 }
 
 // ---- fonts and text -----------------------------------------------------------------
@@ -214,7 +270,9 @@ TEST_F(Text, ClippedAtEveryEdge) {
     const int x0 = 100, y0 = 100;
     kitDrawString(x0, y0, kanryo, white, kana, 0, 0);
     auto reference = snapshot();
-    const int places[][2] = {{-20, 5}, {5, -20}, {620, 5}, {5, 460}, {-30, -30}, {610, 455}};
+    // Also where the first glyph's cell lies wholly left of the frame, or the line's box
+    // wholly above it.
+    const int places[][2] = {{-20, 5}, {5, -20}, {620, 5}, {5, 460}, {-30, -30}, {610, 455}, {-40, 5}, {5, -34}};
     for (const auto& at : places) {
         kitClearDrawTarget();
         kitDrawString(at[0], at[1], kanryo, white, kana, 0, 0);

@@ -27,6 +27,19 @@ TEST(ShiftJis, SecondByteMayLookLikeAscii) {
     EXPECT_EQ(decodeAll("\x83\x5C"), U"ソ");
 }
 
+TEST(ShiftJis, EveryRowOfTheTableFromFirstToLast) {
+    // The first and last lead byte of both ranges, and the edges of the trail bytes.
+    EXPECT_EQ(decodeAll("\x81\x40"), U"\u3000");      // ideographic space
+    EXPECT_EQ(decodeAll("\x9F\xFC"), U"\u6ECC");
+    EXPECT_EQ(decodeAll("\xE0\x40"), U"\u6F3E");
+    EXPECT_EQ(decodeAll("\xFC\x4B"), U"\u9ED1");      // the last character of code page 932
+    EXPECT_EQ(decodeAll("\xFC\x4C\xFC\xFC"), U"\uFFFD\uFFFD");  // pairs with no character
+    EXPECT_EQ(decodeAll("\x87\x90"), U"\u2252");      // NEC's row 13
+    EXPECT_EQ(decodeAll("\xFA\x40"), U"\u2170");      // IBM's extensions
+    EXPECT_EQ(decodeAll("\xF0\x40\xF9\xFC"), U"\uE000\uE757");  // the user-defined area
+    EXPECT_EQ(decodeAll("\x81\x7F"), U"\uFFFD\x7F");  // 0x7F is never a trail byte
+}
+
 TEST(ShiftJis, HalfWidthKatakanaAndBrokenBytes) {
     EXPECT_EQ(decodeAll("\xB1"), U"\uFF71");
     EXPECT_EQ(decodeAll("\x82"), U"\uFFFD");          // lead byte at the end
