@@ -11,10 +11,6 @@
 #include "kit/kit_frame.h"
 #include "kit/kit_glyph.h"
 
-// fontconfig (2.14) loses a few bytes while it parses its own configuration; only that
-// is excused, so a leak of the kit's own still fails the test.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so"; }
-
 namespace {
 
 constexpr KitColour white = 0xFFFFFF;

@@ -11,9 +11,6 @@
 #include "kit/kit.h"
 #include "kit/kit_glyph.h"
 
-// fontconfig (2.14) loses a few bytes while it parses its own configuration.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so"; }
-
 namespace {
 
 class NoFontInstalled : public ::testing::Test {
