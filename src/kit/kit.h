@@ -23,10 +23,10 @@ int kitSetWindowTitle(const char* title);
 int kitSetWindowIcon(int resourceId);
 // Before kitInit: 1 asks for a window (the only mode there is). Returns 0 for 1, -1 otherwise.
 int kitChooseWindowMode(int windowed);
-// Opens window, renderer and frame buffer, starts opening the audio device in the
-// background (sounds are silent until it is open; never waited for), seeds the random
-// draw from the clock. Returns 0, or -1 (after one line on stderr) when no display opens
-// or another copy runs.
+// Opens window, renderer and frame buffer, seeds the random draw from the clock. The audio
+// device starts opening in the background once the first frame is presented (sounds are
+// silent until it is open; never waited for). Returns 0, or -1 (after one line on stderr)
+// when no display opens or another copy runs.
 int kitInit();
 // Releases window, audio, fonts and sounds (an audio device still opening is waited
 // for only to the end of the driver probe under way). Returns 0.
@@ -39,7 +39,8 @@ int kitSetRunWhileInactive(int on);
 int kitProcessMessages();
 // Fills the whole frame buffer with black. Returns 0.
 int kitClearDrawTarget();
-// Shows the frame buffer in the window, paced to about 60 Hz when vsync is not in effect. Returns 0.
+// Shows the frame buffer in the window, paced to about 60 Hz when vsync is not in effect.
+// Returns 0.
 int kitPresent();
 
 // ---- drawing (exact to the pixel, clipped to the frame) ------------------------

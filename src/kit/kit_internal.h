@@ -31,7 +31,7 @@ struct KitDisplayFacts {
     bool renderNode = false;           // a graphics render node (/dev/dri/renderD*) this user may open
     bool softwareGlAsked = false;      // the environment asks Mesa for its CPU rasteriser
 };
-// Once in kitInit, before the window is made: the renderer only where a driver renders.
+// Once in kitInit, before the window shows: the renderer only where a driver renders.
 KitPresentPath kitChoosePresentPath(const KitDisplayFacts& facts);
 // From LIBGL_ALWAYS_SOFTWARE and GALLIUM_DRIVER (either may be null).
 bool kitSoftwareGlAsked(const char* libGlAlwaysSoftware, const char* galliumDriver);
@@ -39,12 +39,13 @@ bool kitHasRenderNode();
 
 // ---- X11 (kit_x11.cpp, kit_x11_image.cpp) -------------------------------------------
 
-// In kitInit, after SDL's video opened on X11: the kit's own connection, listening for
-// pointer movement on the root window. False when it cannot connect.
+// Once the first frame is shown, on X11: the kit's own connection, listening for pointer
+// movement on the root window. False when it cannot connect.
 bool kitX11Open();
 void kitX11Close();
-// Whether the X server offers direct rendering (DRI2 or DRI3); false when not open.
-bool kitX11ServerRendersDirect();
+// Whether the X server that shows `window` offers direct rendering (DRI2 or DRI3); false
+// off X11.
+bool kitX11ServerRendersDirect(SDL_Window* window);
 // Once per kitProcessMessages: drains the connection. True when the pointer may have
 // moved since the last call (always, when not open or the server lacks raw events).
 bool kitX11PointerMayHaveMoved();

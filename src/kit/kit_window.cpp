@@ -40,6 +40,7 @@ SDL_Renderer* renderer = nullptr;
 SDL_Texture* frameTexture = nullptr;
 SDL_Surface* windowSurface = nullptr;  // without a graphics driver off X11: the window's own pixels
 bool x11Image = false;                 // without a graphics driver on X11: PutImage
+bool firstFrameShown = false;
 bool windowClosed = false;
 int instanceLockFd = -1;
 
@@ -122,7 +123,7 @@ bool onX11() {
 KitDisplayFacts readDisplayFacts() {
     KitDisplayFacts facts;
     facts.x11 = onX11();
-    facts.serverRendersDirect = facts.x11 && kitX11ServerRendersDirect();
+    facts.serverRendersDirect = facts.x11 && kitX11ServerRendersDirect(window);
     facts.renderNode = kitHasRenderNode();
     facts.softwareGlAsked = kitSoftwareGlAsked(std::getenv("LIBGL_ALWAYS_SOFTWARE"), std::getenv("GALLIUM_DRIVER"));
     return facts;
@@ -201,6 +202,16 @@ int failInit(const char* why) {
     return -1;
 }
 
+// Once the first frame is out: the kit's own X connection (until then the pointer is
+// asked on every frame) and the audio device, opened in the background (after every SDL
+// set-up call, see kit_internal.h). Neither has anything to do for the first frame, and
+// both would compete with it for the machine.
+void startWhatTheFirstFrameNeedNotWaitFor() {
+    if (onX11()) kitX11Open();
+    kitPointerMayHaveMoved();
+    kitSoundOpen();
+}
+
 // Waits for the next 60 Hz slot unless vsync is doing the waiting.
 void paceFrame() {
     Clock::time_point now = Clock::now();
@@ -261,7 +272,6 @@ int kitInit() {
         case LockResult::acquired:
             break;
     }
-    kitStartFontLookup();  // fontconfig's start-up overlaps the display's
 
     // The game keeps running, timing and sounding while its window is in the background.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -272,24 +282,27 @@ int kitInit() {
         SDL_SetError("no X11 or Wayland display to show the window on");
         return failInit("cannot open a display");
     }
-    if (onX11()) kitX11Open();  // without it the pointer is simply asked on every frame
+    // Started here rather than before the display: running beside SDL's own start-up, it
+    // slowed that down by as much as it saved.
+    kitStartFontLookup();
 
-    KitPresentPath path = kitChoosePresentPath(readDisplayFacts());
-    Uint32 flags = path == KitPresentPath::glRenderer ? SDL_WINDOW_OPENGL : 0;
+    // Hidden until it has its way of showing frames: an OpenGL renderer would make SDL
+    // create the window anew.
     window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              kitScreenWidth, kitScreenHeight, flags);
+                              kitScreenWidth, kitScreenHeight, SDL_WINDOW_HIDDEN);
     if (!window) return failInit("cannot open a window");
     applyIcon();
-
-    if (!openFrameOutput(path)) return failInit("cannot draw into the window");
+    if (!openFrameOutput(kitChoosePresentPath(readDisplayFacts())))
+        return failInit("cannot draw into the window");
+    SDL_ShowWindow(window);
     kitPointerMayHaveMoved();
 
     pacing = !kitRendererHasVsync();
     quickPresents = 0;
     lastPresent = nextSlot = Clock::now();
     windowClosed = false;
+    firstFrameShown = false;
 
-    kitSoundOpen();  // in the background, after every SDL set-up call (see kit_internal.h)
     kitSeedRandom(static_cast<std::uint32_t>(kitGetMilliseconds()));
     return 0;
 }
@@ -348,6 +361,8 @@ void kitShowFrame() {
 int kitPresent() {
     if (!renderer && !windowSurface && !x11Image) return 0;
     kitShowFrame();
+    if (!firstFrameShown) startWhatTheFirstFrameNeedNotWaitFor();
+    firstFrameShown = true;
     kitInkMeasuredGlyphs(kitGlyphInkFrameMicroseconds);  // in what the frame left spare
     paceFrame();
     return 0;

@@ -1,13 +1,15 @@
-// The kit's own connection to the X server, beside SDL's: it tells what the server
-// offers (for the choice of the present path) and it hears of every pointer movement,
-// so that the pointer is asked of the server only when it may have changed. Asking on
-// every frame would cost a round trip, and with it heap allocations inside Xlib, on
-// frames where nothing moved.
+// What the X server offers (for the choice of the present path), asked on SDL's
+// connection; and the kit's own connection beside SDL's, which hears of every pointer
+// movement, so that the pointer is asked of the server only when it may have changed.
+// Asking on every frame would cost a round trip, and with it heap allocations inside
+// Xlib, on frames where nothing moved.
 //
 // Heard here, on the root window: raw motion and buttons of every real device, wherever
 // the pointer is (XInput 2), and core motion over the desktop itself, which is what a
 // warped pointer (such as a test tool moves) gives outside our window. What happens over
 // our own window reaches SDL's connection, and kitProcessMessages notes it.
+#include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 
@@ -18,13 +20,13 @@ namespace {
 Display* display = nullptr;
 bool rawEvents = false;  // the server reports raw device events to us
 
-bool hasExtension(const char* name) {
+bool hasExtension(Display* server, const char* name) {
     int opcode = 0, event = 0, error = 0;
-    return XQueryExtension(display, name, &opcode, &event, &error);
+    return XQueryExtension(server, name, &opcode, &event, &error);
 }
 
 bool selectRawPointerEvents(::Window root) {
-    if (!hasExtension("XInputExtension")) return false;
+    if (!hasExtension(display, "XInputExtension")) return false;
     int major = 2, minor = 0;
     if (XIQueryVersion(display, &major, &minor) != Success || major < 2) return false;
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
@@ -54,8 +56,11 @@ void kitX11Close() {
     rawEvents = false;
 }
 
-bool kitX11ServerRendersDirect() {
-    return display && (hasExtension("DRI3") || hasExtension("DRI2"));
+bool kitX11ServerRendersDirect(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    return hasExtension(info.info.x11.display, "DRI3") || hasExtension(info.info.x11.display, "DRI2");
 }
 
 bool kitX11PointerMayHaveMoved() {
