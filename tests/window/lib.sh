@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the window tests (sourced, not a test itself). Runs on a display of its own
 # (with-xvfb); KOTARUN_TEST_BIN is the folder of the helper programs.
 #

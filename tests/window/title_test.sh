@@ -54,9 +54,10 @@ start_game() {
     wait "$game_pid" || true
     fail "$name: the program ended before it showed the title"
   fi
-  geometry=$(xwininfo -id "$window")
-  grep -q 'Width: 640$' <<<"$geometry" && grep -q 'Height: 480$' <<<"$geometry" ||
+  geometry=$(xwininfo -id "$window") || fail "$name: window $window is gone"
+  if ! grep -q 'Width: 640$' <<<"$geometry" || ! grep -q 'Height: 480$' <<<"$geometry"; then
     fail "$name: the window is not 640 x 480: $(grep -E 'Width|Height' <<<"$geometry")"
+  fi
 }
 
 # expect_exit STATUS WHAT: the program ends, with that exit status.
