@@ -88,6 +88,7 @@ window_of() {
 # window is gone.
 read_origin() {
   local x y
+  [ -n "$1" ] || return 1  # without an id, xwininfo would wait for a click
   read -r x y < <(xwininfo -id "$1" 2>/dev/null |
     awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF} END {print x, y}')
   [[ "$x" =~ ^-?[0-9]+$ && "$y" =~ ^-?[0-9]+$ ]] || return 1
