@@ -39,6 +39,11 @@ int titleTextY(const std::vector<KitCall>& frame) {
     return c ? static_cast<int>(c->args[1]) : -9999;
 }
 
+int titleTextX(const std::vector<KitCall>& frame) {
+    const KitCall* c = findString(frame, "コタルン");
+    return c ? static_cast<int>(c->args[0]) : -9999;
+}
+
 // The id that an enter operation sets, whatever screen stands behind it in this build.
 int screenEnteredBy(void (*enter)()) {
     enter();
@@ -126,6 +131,7 @@ class TitleSlideTest : public TitleTest, public ::testing::WithParamInterface<Sl
 TEST_P(TitleSlideTest, TitleSlidesDownAndRestsAt80) {
     // The cursor over "開始" all along: the first menu frame still shows nothing filled.
     auto frame = at(GetParam().e, centreX(1), centreY(1));
+    EXPECT_EQ(titleTextX(frame), (640 - 4 * 80) / 2);  // straight down, centred
     EXPECT_EQ(titleTextY(frame), GetParam().titleY);
     EXPECT_EQ(outlineBoxes(frame).size(), GetParam().menu ? 4u : 0u);
     EXPECT_TRUE(filledBoxes(frame).empty());

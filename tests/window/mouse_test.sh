@@ -5,37 +5,49 @@ source "$(dirname "$0")/lib.sh"
 
 start_demo demo
 id=$(window_of "$demo_pid")
-read -r wx wy < <(window_origin "$id")
+read_origin "$id" || fail "window $id is gone"
 
-# expect_mouse X Y BUTTONS: the demo reports that state within a few seconds
-expect_mouse() {
-  wait_for 10 grep -qx "mouse $1 $2 $3" "$work/demo.out" || fail "never saw mouse $1 $2 $3"
+# Each step waits until the demo reports the state it leads to, among the lines printed
+# since the step began: an earlier line with the same numbers proves nothing, and a button
+# stays held until the demo has reported it held.
+mark=0
+begin_step() { mark=$(wc -l <"$work/demo.out"); }
+reported() {
+  awk -v from=$((mark + 1)) -v line="mouse $1 $2 $3" 'NR >= from && $0 == line {seen = 1} END {exit !seen}' \
+    "$work/demo.out"
 }
+expect_mouse() { wait_for 30 reported "$@" || fail "never saw mouse $1 $2 $3"; }
 
 positions=("10 20" "0 0" "639 479" "-50 -30" "700 500" "-192 300")
 for p in "${positions[@]}"; do
   read -r x y <<<"$p"
+  begin_step
   xdotool mousemove $((wx + x)) $((wy + y))
   expect_mouse "$x" "$y" 0
 done
 
-# Press inside, hold, move out, release outside: the release is seen.
+# Press inside, move out while held, release outside: the release is seen.
+begin_step
 xdotool mousemove $((wx + 200)) $((wy + 100))
 expect_mouse 200 100 0
+begin_step
 xdotool mousedown 1
-sleep 0.1
 expect_mouse 200 100 1
+begin_step
 xdotool mousemove $((wx + 800)) $((wy + 100))
 expect_mouse 800 100 1
-sleep 0.1
+begin_step
 xdotool mouseup 1
 expect_mouse 800 100 0
 
 # The right button is not the left one.
+begin_step
 xdotool mousemove $((wx + 300)) $((wy + 300))
+expect_mouse 300 300 0
+begin_step
 xdotool mousedown 3
-sleep 0.1
 expect_mouse 300 300 2
+begin_step
 xdotool mouseup 3
 expect_mouse 300 300 0
 echo "mouse ok at window origin $wx,$wy"

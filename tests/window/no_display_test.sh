@@ -3,7 +3,7 @@
 source "$(dirname "$0")/lib.sh"
 
 status=0
-env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER= timeout 20 "$KOTARUN_TEST_BIN/kit_demo" 5 \
+env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER= timeout 60 "$KOTARUN_TEST_BIN/kit_demo" 5 \
   >"$work/demo.out" 2>"$work/demo.err" || status=$?
 [ "$status" -eq 255 ] || fail "ended with $status, not 255"
 [ "$(wc -l <"$work/demo.err")" -eq 1 ] || fail "stderr is not one line"

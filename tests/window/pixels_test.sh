@@ -4,29 +4,27 @@ source "$(dirname "$0")/lib.sh"
 
 start_demo demo
 id=$(window_of "$demo_pid")
-read -r wx wy < <(window_origin "$id")
+read_origin "$id" || fail "window $id is gone"
 
-# x y expected-colour, as kit_demo draws them; and black just beside one of them
+# x y expected colour, as kit_demo draws them; and black just beside two of them
 expected=(
-  "0 0 srgb(255,0,0)"
-  "639 479 srgb(0,255,0)"
-  "320 240 srgb(0,0,255)"
-  "100 50 srgb(255,255,255)"
-  "639 0 srgb(255,255,0)"
-  "101 50 srgb(0,0,0)"
-  "320 241 srgb(0,0,0)"
+  "0 0 255,0,0"
+  "639 479 0,255,0"
+  "320 240 0,0,255"
+  "100 50 255,255,255"
+  "639 0 255,255,0"
+  "101 50 0,0,0"
+  "320 241 0,0,0"
 )
 check() {
-  import -window root "$work/shot.png"
+  take_shot || { echo "no screenshot" >"$work/check.txt"; return 1; }
+  local e x y colour got
   for e in "${expected[@]}"; do
     read -r x y colour <<<"$e"
-    got=$(convert "$work/shot.png" -format "%[pixel:p{$((wx + x)),$((wy + y))}]" info:)
-    [ "$got" = "$colour" ] || { echo "($x, $y): $got, not $colour"; return 1; }
+    got=$(pixel "$x" "$y")
+    [ "$got" = "$colour" ] || { echo "($x, $y): $got, not $colour" >"$work/check.txt"; return 1; }
   done
 }
 # The first frames may still be on their way to the server.
-for _ in $(seq 20); do
-  check >"$work/check.txt" && { echo "pixels ok at window origin $wx,$wy"; exit 0; }
-  sleep 0.25
-done
-fail "$(cat "$work/check.txt")"
+wait_for 30 check || fail "$(cat "$work/check.txt")"
+echo "pixels ok at window origin $wx,$wy"

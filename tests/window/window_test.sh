@@ -5,24 +5,44 @@ source "$(dirname "$0")/lib.sh"
 start_demo demo
 id=$(window_of "$demo_pid")
 
-name=$(xdotool getwindowname "$id")
-[ "$name" = "コタルン 1.0.1" ] || fail "caption is '$name'"
-xprop -id "$id" _NET_WM_NAME | grep -qF '"コタルン 1.0.1"' || fail "_NET_WM_NAME is not the caption"
+# The properties are set before the first frame, but the server may serve this test's
+# queries before the demo's last requests: each is read until it holds, within a bound.
+why="$work/why.txt"
+expect_property() {
+  local what=$1 check=$2
+  wait_for 10 "$check" || fail "$what: $(cat "$why")"
+}
 
-info=$(xwininfo -id "$id")
-grep -q 'Width: 640$' <<<"$info" || fail "width: $(grep Width <<<"$info")"
-grep -q 'Height: 480$' <<<"$info" || fail "height: $(grep Height <<<"$info")"
-hints=$(xprop -id "$id" WM_NORMAL_HINTS)
-grep -q 'minimum size: 640 by 480' <<<"$hints" || fail "resizable: $hints"
-grep -q 'maximum size: 640 by 480' <<<"$hints" || fail "resizable: $hints"
+caption_is_set() {
+  local name
+  name=$(xdotool getwindowname "$id")
+  echo "caption is '$name'" >"$why"
+  [ "$name" = "コタルン 1.0.1" ] || return 1
+  xprop -id "$id" _NET_WM_NAME >"$why"
+  grep -qF '"コタルン 1.0.1"' "$why"
+}
+expect_property "caption" caption_is_set
 
-xprop -id "$id" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "no 32-pixel icon on the window"
+size_is_fixed() {
+  local info hints
+  info=$(xwininfo -id "$id")
+  hints=$(xprop -id "$id" WM_NORMAL_HINTS)
+  printf '%s\n%s\n' "$(grep -E 'Width|Height' <<<"$info")" "$hints" >"$why"
+  grep -q 'Width: 640$' <<<"$info" && grep -q 'Height: 480$' <<<"$info" &&
+    grep -q 'minimum size: 640 by 480' <<<"$hints" && grep -q 'maximum size: 640 by 480' <<<"$hints"
+}
+expect_property "size" size_is_fixed
+
+icon_is_set() {
+  xprop -id "$id" _NET_WM_ICON >"$why"
+  grep -q 'Icon (32 x 32)' "$why" || { echo "no 32-pixel icon on the window" >"$why"; return 1; }
+}
+expect_property "icon" icon_is_set
 
 # Closing (the signal the desktop sends on log-out arrives as a quit event) ends the
 # loop and the program with 0.
 kill -TERM "$demo_pid"
-status=0
-wait "$demo_pid" || status=$?
-[ "$status" -eq 0 ] || fail "closed demo ended with $status"
+wait_for_end "$demo_pid" 30
+[ "$ended_status" -eq 0 ] || fail "closed demo ended with $ended_status"
 grep -q '^ended$' "$work/demo.out" || fail "the demo did not leave its loop"
 echo "window: caption, size, icon and close ok"
