@@ -35,28 +35,32 @@ protected:
     void SetUp() override { kitReleaseFonts(); }
     void TearDown() override { kitReleaseFonts(); }
 
+    struct Reference {
+        int width = 0;
+        std::vector<std::uint32_t> pixels;
+    };
     // The text in a font made the plain way: no lookup ahead, drawn at once.
-    static void reference(int size, int& referenceWidth, std::vector<std::uint32_t>& referencePixels) {
+    static Reference reference(int size) {
         kitReleaseFonts();
+        Reference made;
         int font = createFont(size);
-        ASSERT_GE(font, 0);
-        referencePixels = drawn(font);
-        referenceWidth = width(font);
+        EXPECT_GE(font, 0);
+        made.pixels = drawn(font);
+        made.width = width(font);
         kitReleaseFonts();
+        return made;
     }
 };
 
 TEST_F(FontMaking, LookupStartedAheadGivesTheSameFont) {
-    int referenceWidth = 0;
-    std::vector<std::uint32_t> referencePixels;
-    reference(34, referenceWidth, referencePixels);
+    const Reference plain = reference(34);
 
     kitStartFontLookup();
     kitStartFontLookup();  // a second start while one runs changes nothing
     int font = createFont(34);
     ASSERT_GE(font, 0);
-    EXPECT_EQ(width(font), referenceWidth);
-    EXPECT_EQ(drawn(font), referencePixels);
+    EXPECT_EQ(width(font), plain.width);
+    EXPECT_EQ(drawn(font), plain.pixels);
     EXPECT_GE(createFont(24), 0);  // later fonts use the same face
 }
 
@@ -83,48 +87,42 @@ TEST_F(FontMaking, FontsOfOneSizeMeasureAndDrawAlike) {
 constexpr int plentyOfTime = 60 * 1000 * 1000;
 
 TEST_F(FontMaking, MeasuredGlyphsInkedInSpareTimeDrawAsIfInkedAtOnce) {
-    int referenceWidth = 0;
-    std::vector<std::uint32_t> referencePixels;
-    reference(34, referenceWidth, referencePixels);
+    const Reference plain = reference(34);
 
     int font = createFont(34);
     ASSERT_GE(font, 0);
     EXPECT_TRUE(kitInkMeasuredGlyphs(0));  // nothing measured yet
-    EXPECT_EQ(width(font), referenceWidth);
-    EXPECT_EQ(width(font), referenceWidth);
+    EXPECT_EQ(width(font), plain.width);
+    EXPECT_EQ(width(font), plain.width);
     EXPECT_FALSE(kitInkMeasuredGlyphs(0));  // no time to spare: all still waiting
     EXPECT_TRUE(kitInkMeasuredGlyphs(plentyOfTime));
-    EXPECT_EQ(drawn(font), referencePixels);
+    EXPECT_EQ(drawn(font), plain.pixels);
 }
 
 TEST_F(FontMaking, TextDrawnWhollyOutsideTheFrameLeavesItsGlyphsToSpareTime) {
-    int referenceWidth = 0;
-    std::vector<std::uint32_t> referencePixels;
-    reference(34, referenceWidth, referencePixels);
+    const Reference plain = reference(34);
 
     int font = createFont(34);
     ASSERT_GE(font, 0);
     kitClearDrawTarget();
     for (int y : {-34, kitScreenHeight}) EXPECT_EQ(kitDrawString(7, y, text, white, font, 0, 0), 0);
-    EXPECT_EQ(kitDrawString(-referenceWidth, 11, text, white, font, 0, 0), 0);  // ends at the left edge
+    EXPECT_EQ(kitDrawString(-plain.width, 11, text, white, font, 0, 0), 0);  // ends at the left edge
     const std::uint32_t* p = kitFramePixels();
     EXPECT_EQ(std::vector<std::uint32_t>(p, p + kitScreenWidth * kitScreenHeight),
               std::vector<std::uint32_t>(kitScreenWidth * kitScreenHeight, 0));
     EXPECT_FALSE(kitInkMeasuredGlyphs(0));  // made for their advances, not inked
-    EXPECT_EQ(drawn(font), referencePixels);
+    EXPECT_EQ(drawn(font), plain.pixels);
 }
 
 TEST_F(FontMaking, MeasuredGlyphsDrawnBeforeSpareTimeAreInkedOnce) {
-    int referenceWidth = 0;
-    std::vector<std::uint32_t> referencePixels;
-    reference(34, referenceWidth, referencePixels);
+    const Reference plain = reference(34);
 
     int font = createFont(34);
     ASSERT_GE(font, 0);
-    EXPECT_EQ(width(font), referenceWidth);
-    EXPECT_EQ(drawn(font), referencePixels);  // inked by the draw
+    EXPECT_EQ(width(font), plain.width);
+    EXPECT_EQ(drawn(font), plain.pixels);  // inked by the draw
     EXPECT_TRUE(kitInkMeasuredGlyphs(plentyOfTime));  // what waited is done already
-    EXPECT_EQ(drawn(font), referencePixels);
+    EXPECT_EQ(drawn(font), plain.pixels);
 }
 
 TEST_F(FontMaking, ReleasedFontsLeaveNoGlyphWaiting) {
