@@ -94,9 +94,11 @@ int kitPlaySound(int handle, int playType, int fromStart);
 
 // ---- mouse, clock, random ----------------------------------------------------
 
+// The pointer is read at most once between two kitProcessMessages, and not at all when no
+// event says it may have moved; the position and the buttons come from that one reading.
 // The cursor in drawing-area pixels, not clamped (negative or past 639/479 outside). 0 on success.
 int kitGetMousePosition(int* x, int* y);
-// The buttons held now as bits; bit 0 (1) is the left button, also when released outside the window.
+// The buttons held as bits; bit 0 (1) is the left button, also when released outside the window.
 int kitGetMouseButtons();
 // Milliseconds of a monotonic clock reduced to 31 bits: never negative, 0 after 2147483647.
 int kitGetMilliseconds();
