@@ -36,7 +36,9 @@ Pointer queryPointer(SDL_Window* window) {
                           &windowX, &windowY, &mask)) {
             int buttons = (mask & Button1Mask ? 1 : 0) | (mask & Button3Mask ? 2 : 0) |
                           (mask & Button2Mask ? 4 : 0);
-            return {windowX, windowY, buttons};
+            int originX = 0, originY = 0;
+            kitFrameOrigin(originX, originY);
+            return {windowX - originX, windowY - originY, buttons};
         }
     }
     int globalX = 0, globalY = 0, windowX = 0, windowY = 0;
@@ -44,7 +46,9 @@ Pointer queryPointer(SDL_Window* window) {
     SDL_GetWindowPosition(window, &windowX, &windowY);
     int buttons = (held & SDL_BUTTON_LMASK ? 1 : 0) | (held & SDL_BUTTON_RMASK ? 2 : 0) |
                   (held & SDL_BUTTON_MMASK ? 4 : 0);
-    return {globalX - windowX, globalY - windowY, buttons};
+    int originX = 0, originY = 0;
+    kitFrameOrigin(originX, originY);
+    return {globalX - windowX - originX, globalY - windowY - originY, buttons};
 }
 
 Pointer reading {};
@@ -60,6 +64,8 @@ const Pointer* currentPointer() {
 }
 
 }  // namespace
+
+void kitNotePointerEvent(const SDL_Event&) {}
 
 void kitPointerMayHaveMoved() { readingStale = true; }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 struct SDL_Window;
+union SDL_Event;
 
 // ---- window (kit_window.cpp) ----------------------------------------------------
 
@@ -18,6 +19,9 @@ void kitShowFrame();
 // or "window surface"; and whether it waits for vsync.
 const char* kitRendererName();
 bool kitRendererHasVsync();
+// Where the frame's top-left pixel lies in the window's pixels. The pointer is read
+// through the same placement, so that a click lands on what is shown under it.
+void kitFrameOrigin(int& x, int& y);
 
 // ---- present path (kit_present_path.cpp) ------------------------------------------
 
@@ -104,6 +108,8 @@ int kitSoundLastChannel();
 
 // ---- pointer, clock and random (kit_input.cpp) ----------------------------------
 
+// Called by kitProcessMessages for every event it takes from SDL's queue, in order.
+void kitNotePointerEvent(const SDL_Event& event);
 // Called by kitProcessMessages when an event may have moved the pointer: the next
 // kitGetMousePosition or kitGetMouseButtons asks for it again. Until then both serve
 // the last reading, so a frame reads the pointer at most once.

@@ -235,6 +235,11 @@ void paceFrame() {
 
 SDL_Window* kitWindow() { return window; }
 
+void kitFrameOrigin(int& x, int& y) {
+    x = 0;
+    y = 0;
+}
+
 const char* kitRendererName() {
     if (x11Image) return "x11 image";
     if (windowSurface) return "window surface";
@@ -329,6 +334,7 @@ int kitProcessMessages() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         pointerEvents = true;
+        kitNotePointerEvent(event);
         if (event.type == SDL_QUIT) windowClosed = true;
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)
             windowClosed = true;

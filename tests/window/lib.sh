@@ -9,10 +9,15 @@ set -euo pipefail
 
 : "${DISPLAY:?run under with-xvfb}"
 
+# shellcheck source=tests/window/xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+
 work=$(mktemp -d)
 started_pids=()
+displays=()
 cleanup() {
   for pid in "${started_pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
+  for pid in "${displays[@]}"; do stop_xvfb "$pid"; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -104,8 +109,24 @@ read_origin() {
 shot="$work/shot.rgb"
 wx=0
 wy=0
-read -r screen_width screen_height < <(xdpyinfo | awk '/dimensions:/ {split($2, size, "x"); w = size[1]; h = size[2]} END {print w, h}')
-[ -n "$screen_height" ] || fail "cannot read the size of display $DISPLAY"
+# read_screen_size: sets screen_width and screen_height to those of the first screen.
+read_screen_size() {
+  read -r screen_width screen_height < <(xdpyinfo | awk '/dimensions:/ && !seen {split($2, size, "x"); w = size[1]; h = size[2]; seen = 1} END {print w, h}')
+  [ -n "$screen_height" ] || fail "cannot read the size of display $DISPLAY"
+}
+read_screen_size
+
+# use_display SCREEN...: from here on, the test runs on a new private display with one
+# screen per SCREEN (WxHxD, such as 640x480x30); it is stopped when the test ends.
+use_display() {
+  local dir
+  dir=$(mktemp -d "$work/display.XXXXXX")
+  start_xvfb "$dir" "$@" || fail "no display with screens $*"
+  displays+=("$xvfb_pid")
+  DISPLAY=$xvfb_display
+  export DISPLAY
+  read_screen_size
+}
 
 take_shot() { import -window root -depth 8 "rgb:$shot" 2>/dev/null; }
 
