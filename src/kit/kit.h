@@ -28,8 +28,8 @@ int kitChooseWindowMode(int windowed);
 // silent until it is open; never waited for). Returns 0, or -1 (after one line on stderr)
 // when no display opens or another copy runs.
 int kitInit();
-// Releases window, audio, fonts and sounds (an audio device still opening is waited
-// for only to the end of the driver probe under way). Returns 0.
+// Releases window, audio, fonts and sounds. The window goes first and at once; an audio
+// device still opening is waited for a fifth of a second at most. Returns 0.
 int kitShutdown();
 // Later drawing goes into `target` (kitBackBuffer). Returns 0.
 int kitSelectDrawTarget(int target);
@@ -84,8 +84,9 @@ inline constexpr int kitPlayBackground = 1;       // play: return at once
 inline constexpr int kitPlayFromStart = 1;
 
 // Loads a WAV file (relative name) that up to `bufferCount` plays may overlap;
-// `unused` is -1. A handle, or -1 when the file is missing or not a readable WAV, at once
-// also while the audio device is still opening: the sound plays once it is open.
+// `unused` is -1. A handle, or -1 when the file is missing or not a regular file that
+// reads as a WAV, at once whatever the audio device is doing (not opened yet, opening):
+// the sound plays once the device is open, and is silent only where none opens.
 int kitLoadSound(const char* fileName, int bufferCount, int unused);
 // Plays a loaded sound in the background from its start. When all its buffers are
 // busy the oldest play restarts. Handle -1 plays nothing. Returns 0, or -1. Never

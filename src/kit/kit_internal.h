@@ -83,11 +83,12 @@ bool kitDecodeIcon(const unsigned char* data, std::size_t size, int wantedSize,
 // ---- sound (kit_sound.cpp) ------------------------------------------------------
 //
 // The audio device opens on a thread of the kit's own, which loads SDL2_mixer with
-// dlopen, opens the device and converts the sounds loaded meanwhile. All these functions
-// are called on the game's thread.
+// dlopen, opens the device and converts the sounds loaded until then. All these
+// functions are called on the game's thread.
 
 enum class KitSoundDevice {
-    closed,    // before kitSoundOpen, after kitSoundClose: sounds load, plays are silent
+    closed,    // not opened yet (before kitSoundOpen, after kitSoundClose): sounds load and
+               // wait for the device; plays are silent
     opening,   // sounds load at once and are converted once the device is open; plays are silent
     ready,     // the device is open and every sound loaded so far plays
     absent,    // no device opened (none there, or no SDL2_mixer): sounds load, plays are silent
@@ -97,11 +98,18 @@ enum class KitSoundDevice {
 // unless closed. Call it after SDL's video subsystem is up and after the last SDL_SetHint,
 // and kitSoundClose before SDL_QuitSubSystem or SDL_Quit: in between nothing else may
 // call SDL_InitSubSystem, SDL_QuitSubSystem or SDL_SetHint, which SDL does not guard
-// against the opener's own calls.
+// against the opener's own calls. An opener that kitSoundClose left behind still
+// probing is taken up again rather than a second one started.
 void kitSoundOpen();
-// Stops every sound, frees them all and closes the device. While the device is still
-// opening it waits for the driver probe under way (a fraction of a second) to end.
+// Stops every sound, frees them all and closes the device. An opening under way is
+// waited for a fifth of a second at most: a driver probe that hangs (a sound server
+// that never answers) is left behind, running on until it ends by itself.
 void kitSoundClose();
+// Whether an opener still runs: after kitSoundClose, one left behind in a hung probe.
+// Until it ends, the rule above holds: no SDL_Quit, no SDL_QuitSubSystem. (If the
+// program ends meanwhile, it ends at once with its exit status: nothing the opener may
+// still touch is destroyed under it.)
+bool kitSoundOpenerRunning();
 KitSoundDevice kitSoundDevice();
 // The mixer channel the latest kitPlaySound started on, or -1 (none, or silent).
 int kitSoundLastChannel();

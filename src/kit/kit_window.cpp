@@ -191,7 +191,6 @@ void closeWindow() {
     renderer = nullptr;
     windowSurface = nullptr;  // belongs to the window
     window = nullptr;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 int failInit(const char* why) {
@@ -313,10 +312,12 @@ int kitInit() {
 }
 
 int kitShutdown() {
+    closeWindow();  // first: the window goes at once, whatever the audio opener is doing
     kitReleaseFonts();
     kitSoundClose();
-    closeWindow();
-    SDL_Quit();
+    // An opener left behind in a hung driver probe would race SDL_Quit: SDL then stays
+    // up until the process ends (which kit_sound.cpp makes safe).
+    if (!kitSoundOpenerRunning()) SDL_Quit();
     releaseInstanceLock();
     windowClosed = false;
     return 0;

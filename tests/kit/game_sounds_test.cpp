@@ -45,12 +45,14 @@ TEST_P(GameSoundTest, IsShortQuietAtBothEndsAndLoads) {
     EXPECT_LT(loudest, 32767);   // not clipped
     SDL_FreeWAV(bytes);
 
-    kitSoundOpen();
+    // Loaded as the game loads it: before its first frame, so before the device opens.
     int sound = kitLoadSound(path.c_str(), 3, -1);
     EXPECT_GE(sound, 0);
+    kitSoundOpen();
     ASSERT_EQ(awaitSoundDevice(), KitSoundDevice::ready);
     EXPECT_EQ(kitPlaySound(sound, kitPlayBackground, kitPlayFromStart), 0);
     EXPECT_GE(kitSoundLastChannel(), 0) << "converted for the device";
+    EXPECT_TRUE(channelPlaying(kitSoundLastChannel()));
     kitSoundClose();
 }
 

@@ -1,8 +1,12 @@
 #include <SDL.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -12,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kit/kit.h"
@@ -21,10 +26,13 @@
 namespace {
 
 // A gate in front of SDL's audio start-up: while it is shut, the kit's opener waits
-// there and the device stays `opening` for as long as a test needs.
+// there and the device stays `opening` for as long as a test needs, as it does in a
+// driver probe that hangs.
 std::mutex gateLock;
 std::condition_variable gateMoved;
 bool gateShut = false;
+int gateEntries = 0;   // openers that have come to the gate, since the test began
+int gateWaiting = 0;   // openers held there now
 
 void shutGate() {
     std::lock_guard lock(gateLock);
@@ -46,7 +54,11 @@ extern "C" int SDL_InitSubSystem(Uint32 flags) {
     static auto next = reinterpret_cast<int (*)(Uint32)>(dlsym(RTLD_NEXT, "SDL_InitSubSystem"));
     if (flags & SDL_INIT_AUDIO) {
         std::unique_lock lock(gateLock);
+        ++gateEntries;
+        ++gateWaiting;
+        gateMoved.notify_all();
         gateMoved.wait(lock, [] { return !gateShut; });
+        --gateWaiting;
     }
     return next(flags);
 }
@@ -54,6 +66,53 @@ extern "C" int SDL_InitSubSystem(Uint32 flags) {
 namespace {
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Until `count` openers have come to the gate, 30 s at most; false when they have not.
+bool awaitGateEntries(int count) {
+    std::unique_lock lock(gateLock);
+    return gateMoved.wait_for(lock, std::chrono::seconds(30), [&] { return gateEntries >= count; });
+}
+
+int gateEntriesSoFar() {
+    std::lock_guard lock(gateLock);
+    return gateEntries;
+}
+
+// Until `done` turns true, or `seconds` have passed; true when it did.
+bool awaitTrue(const std::function<bool()>& done, int seconds) {
+    auto until = Clock::now() + std::chrono::seconds(seconds);
+    while (!done() && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return done();
+}
+
+// Runs `act` on this thread, and what it blocks on is let go after `seconds` by
+// `release` on another: a fault shows as a failed bound rather than a test that hangs.
+// True when `act` returned without being released.
+bool returnsUnreleased(const std::function<void()>& act, const std::function<void()>& release, int seconds) {
+    std::mutex lock;
+    std::condition_variable moved;
+    bool finished = false;
+    bool released = false;
+    std::thread watchdog([&] {
+        std::unique_lock held(lock);
+        while (!finished) {
+            if (moved.wait_for(held, std::chrono::seconds(seconds), [&] { return finished; })) break;
+            released = true;
+            held.unlock();
+            release();  // again and again, until `act` has returned
+            held.lock();
+        }
+    });
+    act();
+    {
+        std::lock_guard held(lock);
+        finished = true;
+    }
+    moved.notify_all();
+    watchdog.join();
+    return !released;
+}
 
 // A mono 16-bit WAV of a quiet tone, long enough to still play while a test looks.
 void writeWav(const fs::path& path, double seconds) {
@@ -96,8 +155,12 @@ protected:
     void TearDown() override {
         openGate();
         kitSoundClose();
+        // An opener left behind (when a test failed) ends at the open gate.
+        awaitTrue([] { return !kitSoundOpenerRunning(); }, 30);
         setenv("SDL_AUDIODRIVER", audioDriver.c_str(), 1);
         fs::remove_all(folder);
+        std::lock_guard lock(gateLock);
+        gateEntries = 0;
     }
 
 public:  // also for the tables of moments below
@@ -124,17 +187,31 @@ protected:
     std::string audioDriver;
 };
 
-// Loading answers at once, whatever the device is doing meanwhile.
+// Loading answers at once, whatever the device is doing meanwhile. A FIFO in place of
+// a sound would hold an open that waits for a writer: nothing writes to this one.
 TEST_F(SoundTest, FilesThatAreNoSoundGiveMinusOne) {
+    const std::string fifo = file("fifo.wav");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto releaseFifo = [&] {
+        int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);  // a reader waiting sees its end
+        if (writer >= 0) close(writer);
+    };
     struct Moment {
         const char* name;
         std::function<void(SoundTest&)> reach;
         KitSoundDevice during;
     };
     const Moment moments[] = {
-        {"no device", [](SoundTest&) {}, KitSoundDevice::closed},
+        {"not opened yet", [](SoundTest&) {}, KitSoundDevice::closed},
         {"device opening", [](SoundTest& test) { test.openDeviceAndHold(); }, KitSoundDevice::opening},
         {"device ready", [](SoundTest& test) { test.openDevice(); }, KitSoundDevice::ready},
+        {"no device there",
+         [](SoundTest&) {
+             setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+             kitSoundOpen();
+             ASSERT_EQ(awaitSoundDevice(), KitSoundDevice::absent);
+         },
+         KitSoundDevice::absent},
     };
     for (const Moment& moment : moments) {
         SCOPED_TRACE(moment.name);
@@ -143,10 +220,48 @@ TEST_F(SoundTest, FilesThatAreNoSoundGiveMinusOne) {
         EXPECT_EQ(load("garbage.wav"), -1);
         EXPECT_EQ(load("empty.wav"), -1);
         EXPECT_EQ(kitLoadSound(folder.string().c_str(), 3, -1), -1);
+        EXPECT_EQ(kitLoadSound("/dev/zero", 3, -1), -1);
+        int fromFifo = 0;
+        EXPECT_TRUE(returnsUnreleased([&] { fromFifo = load("fifo.wav"); }, releaseFifo, 10))
+            << "loading the FIFO waited for a writer";
+        EXPECT_EQ(fromFifo, -1);
         EXPECT_EQ(kitLoadSound(nullptr, 3, -1), -1);
         EXPECT_GE(load("tone.wav"), 0);
         EXPECT_EQ(kitSoundDevice(), moment.during);
         openGate();
+        kitSoundClose();
+    }
+}
+
+// A sound plays once the device is ready, whenever it was loaded: before the opening
+// starts (as the game loads its sounds before its first frame), while the device opens,
+// or once it is ready. Until then it is silent, and a play returns at once.
+TEST_F(SoundTest, ASoundLoadedAtAnyMomentPlaysOnceTheDeviceIsReady) {
+    struct Moment {
+        const char* name;
+        std::function<void(SoundTest&)> reach;
+    };
+    const Moment moments[] = {
+        {"before the first opening", [](SoundTest&) {}},
+        {"after a close, before the next opening", [](SoundTest& test) { test.openDevice(); kitSoundClose(); }},
+        {"while the device opens", [](SoundTest& test) { test.openDeviceAndHold(); }},
+        {"once the device is ready", [](SoundTest& test) { test.openDevice(); }},
+    };
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        moment.reach(*this);
+        bool ready = kitSoundDevice() == KitSoundDevice::ready;
+        int tone = load("tone.wav");
+        ASSERT_GE(tone, 0);
+        EXPECT_EQ(load("garbage.wav"), -1);
+        if (!ready) expectSilentPlay(tone);
+
+        openGate();
+        kitSoundOpen();  // does nothing once opening or ready
+        ASSERT_EQ(awaitSoundDevice(), KitSoundDevice::ready);
+        ASSERT_EQ(kitPlaySound(tone, kitPlayBackground, kitPlayFromStart), 0);
+        EXPECT_GE(kitSoundLastChannel(), 0);
+        EXPECT_TRUE(channelPlaying(kitSoundLastChannel()));
         kitSoundClose();
     }
 }
@@ -198,14 +313,6 @@ TEST_F(SoundTest, BadHandlesPlayNothing) {
     EXPECT_EQ(kitSoundLastChannel(), -1);
     EXPECT_EQ(kitPlaySound(12345, kitPlayBackground, kitPlayFromStart), -1);
     EXPECT_EQ(kitSoundLastChannel(), -1);
-}
-
-TEST_F(SoundTest, WithoutAnAudioDeviceSoundsLoadAndPlaySilently) {
-    // No kitSoundOpen: the state of a machine where no device opened.
-    int tone = load("tone.wav");
-    EXPECT_GE(tone, 0);
-    EXPECT_EQ(load("garbage.wav"), -1);
-    expectSilentPlay(tone);
 }
 
 TEST_F(SoundTest, WithADriverThatIsNotThereSoundsLoadAndPlaySilently) {
@@ -293,6 +400,62 @@ TEST_F(SoundTest, ClosingWhileTheDeviceOpensEndsCleanly) {
         ASSERT_GE(tone, 0);
         ASSERT_EQ(kitPlaySound(tone, kitPlayBackground, kitPlayFromStart), 0);
         EXPECT_TRUE(channelPlaying(kitSoundLastChannel()));
+        kitSoundClose();
+    }
+}
+
+// A driver probe that hangs (a sound server that accepts and never answers) cannot be
+// interrupted: a close leaves the opener behind at once. The next opening takes that
+// opener up again while it still probes, or starts anew once it has ended; never two
+// at once. Either way the sounds play once it gets through.
+TEST_F(SoundTest, AClosingLeavesAHungProbeBehind) {
+    struct Moment {
+        const char* name;
+        bool probeEndsWhileClosed;
+        int openersThatProbed;
+    };
+    const Moment moments[] = {
+        {"opened again while it probes", false, 1},
+        {"opened again after it ended", true, 2},
+    };
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        {
+            std::lock_guard lock(gateLock);
+            gateEntries = 0;
+        }
+        openDeviceAndHold();
+        EXPECT_GE(load("tone.wav"), 0);
+        ASSERT_TRUE(awaitGateEntries(1)) << "the opener never began its probe";
+
+        // The gate stays shut unless the close waits for the probe: then the watchdog
+        // opens it after 20 s, and the bound fails.
+        EXPECT_TRUE(returnsUnreleased([] { kitSoundClose(); }, openGate, 20)) << "the close waited for the probe";
+        EXPECT_EQ(kitSoundDevice(), KitSoundDevice::closed);
+        EXPECT_TRUE(kitSoundOpenerRunning());
+        EXPECT_EQ(kitPlaySound(0, kitPlayBackground, kitPlayFromStart), -1) << "a handle outlived its close";
+        int loadedWhileClosed = load("other.wav");
+        ASSERT_GE(loadedWhileClosed, 0);
+
+        if (moment.probeEndsWhileClosed) {
+            openGate();
+            ASSERT_TRUE(awaitTrue([] { return !kitSoundOpenerRunning(); }, 30)) << "the opener left behind never ended";
+            EXPECT_EQ(kitSoundDevice(), KitSoundDevice::closed) << "an opener left behind settled the device";
+            openDevice();
+        } else {
+            kitSoundOpen();
+            EXPECT_EQ(kitSoundDevice(), KitSoundDevice::opening);
+            openGate();
+            ASSERT_EQ(awaitSoundDevice(), KitSoundDevice::ready);
+        }
+        EXPECT_EQ(gateEntriesSoFar(), moment.openersThatProbed);
+        EXPECT_FALSE(kitSoundOpenerRunning());
+        int loadedWhenReady = load("tone.wav");
+        for (int handle : {loadedWhileClosed, loadedWhenReady}) {
+            ASSERT_EQ(kitPlaySound(handle, kitPlayBackground, kitPlayFromStart), 0);
+            EXPECT_GE(kitSoundLastChannel(), 0);
+            EXPECT_TRUE(channelPlaying(kitSoundLastChannel()));
+        }
         kitSoundClose();
     }
 }
