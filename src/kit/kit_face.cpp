@@ -61,10 +61,10 @@ bool findFamily(const char* family, const FcCharSet* kana, KitFaceFile& out) {
     return ok;
 }
 
-// fontconfig's best face for Japanese. The kana in the pattern rank first in its match,
-// before the families a configuration favours and before the language: a face that
-// lacks some of them loses to one that has them all, while among faces that have them
-// the order stays as without them.
+// fontconfig's best face for Japanese. In its match the kana in the pattern count for
+// more than the families a configuration favours and the language: a face that lacks
+// some of them loses to one that has them all, while among faces that have them all the
+// order stays as without them.
 bool findForJapanese(const FcCharSet* kana, KitFaceFile& out) {
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
