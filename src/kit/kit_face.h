@@ -12,15 +12,17 @@ inline constexpr const char* kitDefaultFaceFamily = "IPAGothic";
 
 struct KitFaceFile {
     std::string path;
-    int index = 0;  // the face's index within its file
+    int index = 0;         // the face's index within its file
+    bool hasKana = false;  // fontconfig says it has every kana a Shift-JIS text can hold
 };
 
 // The face fontconfig has for exactly this family (UTF-8), or else its best face for
-// Japanese. False when there is none.
+// Japanese, one with every kana before any without. False when there is none.
 bool kitFindFaceFile(const char* family, KitFaceFile& out);
 
 // Starts finding and opening the default face on a thread of its own, unless a lookup
-// runs or waits to be taken already.
+// runs or waits to be taken already. When the face found lacks kana, or none is found,
+// the lookup says so on stderr, once per run, naming the package that brings one.
 void kitBeginDefaultFaceLookup();
 
 // A FreeType library and the default face opened in it, now owned by the caller.

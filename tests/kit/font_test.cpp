@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kit/kit.h"
+#include "kit/kit_face.h"
 #include "kit/kit_frame.h"
 #include "kit/kit_glyph.h"
 
@@ -296,6 +297,29 @@ TEST_F(Text, FormattedStringDrawsLikeTheString) {
     // A result longer than the buffer is cut, not overrun.
     std::string longText(1000, 'x');
     EXPECT_EQ(kitDrawFormatString(0, 0, white, small, "%s", longText.c_str()), 0);
+}
+
+// ---- face files and their kana --------------------------------------------------------
+
+// fontconfig's character sets tell the kana, by family and for the face found in its place.
+TEST(FaceFiles, KanaAsFontconfigCountsThem) {
+    struct Case {
+        const char* family;
+        const char* fileHas;  // a part of the face file's path (IPA's may be a link of another name)
+        bool hasKana;
+    };
+    const Case cases[] = {
+        {"IPAGothic", "", true},
+        {"DejaVu Sans", "DejaVuSans", false},
+        {"No Such Family", "", true},  // the best face for Japanese, one with kana
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.family);
+        KitFaceFile file;
+        ASSERT_TRUE(kitFindFaceFile(c.family, file));
+        EXPECT_NE(file.path.find(c.fileHas), std::string::npos) << file.path;
+        EXPECT_EQ(file.hasKana, c.hasKana);
+    }
 }
 
 // Run last: it closes the fonts the other tests share.
