@@ -131,32 +131,39 @@ bool loadMixer(SoundState& state) {
 }
 
 // libasound reports to stderr every card it fails to find while SDL probes a machine
-// without one; the game runs silent there, as meant. Its reports are muted only while
-// this thread probes. (An SDL that loads libasound only on demand finds it not loaded
-// yet here: its reports then stay as they are.)
+// without one, and again when the mixer opens the default device there; the game runs
+// silent there, as meant. Its reports are muted only while this thread probes and opens.
+// (An SDL that loads libasound only on demand finds it not loaded yet here: its reports
+// then stay as they are.)
 using AlsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
 using AlsaSetErrorHandler = int (*)(AlsaErrorHandler);
 
 void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
-AlsaSetErrorHandler alsaErrorSetter() {
-    void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
-    if (!alsa) return nullptr;
-    auto setter = reinterpret_cast<AlsaSetErrorHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
-    dlclose(alsa);  // only drops the reference taken above: SDL keeps the library loaded
-    return setter;
-}
+struct QuietAlsa {
+    AlsaSetErrorHandler setHandler = nullptr;
+
+    QuietAlsa() {
+        void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
+        if (!alsa) return;
+        setHandler = reinterpret_cast<AlsaSetErrorHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+        dlclose(alsa);  // only drops the reference taken above: SDL keeps the library loaded
+        if (setHandler) setHandler(ignoreAlsaError);
+    }
+    ~QuietAlsa() {
+        if (setHandler) setHandler(nullptr);  // libasound's own again
+    }
+};
 
 // The driver probe: the step that may hang.
 bool startAudio(SoundState& state) {
-    AlsaSetErrorHandler setAlsaErrorHandler = alsaErrorSetter();
-    if (setAlsaErrorHandler) setAlsaErrorHandler(ignoreAlsaError);
+    QuietAlsa quiet;
     state.audioUp = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    if (setAlsaErrorHandler) setAlsaErrorHandler(nullptr);  // libasound's own again
     return state.audioUp;
 }
 
 bool openMixerDevice(SoundState& state) {
+    QuietAlsa quiet;
     state.deviceOpened = state.mixer.openAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0;
     if (state.deviceOpened) state.mixer.allocateChannels(0);  // every channel belongs to one sound, made as sounds load
     return state.deviceOpened;

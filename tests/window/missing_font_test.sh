@@ -5,18 +5,8 @@
 # fills) and ends with exit code 0 when its window is closed. Without a font that has
 # kana it says so in one line on stderr; with one it prints nothing.
 source "$(dirname "$0")/lib.sh"
-# shellcheck source=tests/window/delete_window.sh
-source "$(dirname "$0")/delete_window.sh"
 
-: "${KOTARUN:?KOTARUN must name the program}"
-
-# The program in a folder of its own with its sounds, so the ranking file it may write
-# stays out of the build tree.
-mkdir -p "$work/game"
-cp "$KOTARUN" "$work/game/kotarun"
-if [ -d "$(dirname "$KOTARUN")/sounds" ]; then
-  cp -r "$(dirname "$KOTARUN")/sounds" "$work/game/sounds"
-fi
+install_game
 
 missing_line="kotarun: no installed font has Japanese kana, so texts show as boxes or not at all; install one (on Debian: fonts-ipafont-gothic)"
 
@@ -34,10 +24,7 @@ fonts_conf() {
 
 # The title's menu shows: the right edge of "記録" (x 589, y 288 to 335) is white. The
 # menu's boxes are drawn whether or not their labels have a font.
-white="255,255,255"
-grey="64,64,64"
 menu_shown() { take_shot && [ "$(pixel 589 310)" = "$white" ]; }
-filled() { take_shot && [ "$(pixel "$1" "$2")" = "$grey" ]; }
 
 for setting in dejavu-alone no-font machines-own; do
   config=$(fonts_conf "$setting")
