@@ -36,3 +36,35 @@ bool kitHasRenderNode() {
     globfree(&found);
     return any;
 }
+
+const char* kitFrameOutputName(KitFrameOutput output) {
+    switch (output) {
+        case KitFrameOutput::openGl: return "opengl";
+        case KitFrameOutput::xPutImage: return "xputimage";
+        case KitFrameOutput::windowSurface: return "surface";
+    }
+    return "?";
+}
+
+KitFrameOutputPlan kitPlanFrameOutputs(const char* setting, const KitDisplayFacts& facts) {
+    KitFrameOutputPlan plan;
+    auto add = [&plan](KitFrameOutput output) {
+        for (int i = 0; i < plan.count; ++i)
+            if (plan.tries[i] == output) return;
+        plan.tries[plan.count++] = output;
+    };
+    if (setting && *setting) {
+        bool named = false;
+        for (KitFrameOutput output : {KitFrameOutput::openGl, KitFrameOutput::xPutImage, KitFrameOutput::windowSurface})
+            if (std::strcmp(setting, kitFrameOutputName(output)) == 0) {
+                add(output);
+                named = true;
+            }
+        plan.asked = named;
+        plan.settingUnknown = !named;
+    }
+    if (kitChoosePresentPath(facts) == KitPresentPath::glRenderer) add(KitFrameOutput::openGl);
+    if (facts.x11) add(KitFrameOutput::xPutImage);
+    add(KitFrameOutput::windowSurface);
+    return plan;
+}
