@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The window: caption, size that cannot change, icon, and a clean end when closed.
+# The window: caption (also in WM_NAME), size that cannot change, icon, and a clean end
+# when closed.
 source "$(dirname "$0")/lib.sh"
 
 start_demo demo
@@ -19,7 +20,11 @@ caption_is_set() {
   echo "caption is '$name'" >"$why"
   [ "$name" = "コタルン 1.0.1" ] || return 1
   xprop -id "$id" _NET_WM_NAME >"$why"
-  grep -qF '"コタルン 1.0.1"' "$why"
+  grep -qF '"コタルン 1.0.1"' "$why" || return 1
+  # Read by programs that know only WM_NAME (twm, ...): text they decode, not UTF-8
+  # bytes typed STRING, which they would show as Latin-1.
+  LC_ALL=C.UTF-8 xprop -id "$id" WM_NAME >"$why"
+  grep -qxF 'WM_NAME(COMPOUND_TEXT) = "コタルン 1.0.1"' "$why"
 }
 expect_property "caption" caption_is_set
 
