@@ -158,7 +158,9 @@ TEST_P(UnseenWindow, IsSentNothingAndPaintedWholeWhenItShowsAgain) {
     XMapWindow(other, ourWindow());
     XFlush(other);
     ASSERT_TRUE(framesUntil(true)) << "the window, shown again, was sent nothing";
-    if (std::strcmp(GetParam().setting, "xputimage") == 0) EXPECT_GE(wholeFramesPut, 1) << "not repainted whole";
+    if (std::strcmp(GetParam().setting, "xputimage") == 0) {
+        EXPECT_GE(wholeFramesPut, 1) << "not repainted whole";
+    }
 
     // The window shows the frame again, with what changed meanwhile, and is not stale
     // elsewhere. The server may serve this client before the kit's last requests: polled.

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The window: caption (also in WM_NAME), size that cannot change, icon, and a clean end
 # when closed.
+# run on every present path
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/present_path.sh"
 
 start_demo demo
+expect_asked_path "$work/demo.err"
 id=$(window_of "$demo_pid")
 
 # The properties are set before the first frame, but the server may serve this test's
