@@ -2,7 +2,9 @@
 // driver does the work; where the CPU would rasterise the OpenGL (Mesa's llvmpipe),
 // making it alone loads LLVM (tens of megabytes, a tenth of a second) to do more work
 // per frame than copying the frame buffer into the window. So the choice is made from
-// what the machine offers, before any OpenGL is touched.
+// what the machine offers, before any OpenGL is touched. The setting KOTARUN_PRESENT_PATH
+// may name the way instead (for tests, and for players whose graphics driver misbehaves);
+// the automatic order stays behind it for when that way cannot open.
 #include <glob.h>
 #include <unistd.h>
 
