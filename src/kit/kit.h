@@ -23,7 +23,9 @@ int kitSetWindowTitle(const char* title);
 int kitSetWindowIcon(int resourceId);
 // Before kitInit: 1 asks for a window (the only mode there is). Returns 0 for 1, -1 otherwise.
 int kitChooseWindowMode(int windowed);
-// Opens window, renderer and frame buffer, seeds the random draw from the clock. The audio
+// Opens window, renderer and frame buffer, seeds the random draw from the clock. The way
+// frames reach the window is chosen from what the machine offers, or named by the
+// environment variable KOTARUN_PRESENT_PATH (opengl, xputimage, surface). The audio
 // device starts opening in the background once the first frame is presented (sounds are
 // silent until it is open; never waited for). Returns 0, or -1 (after one line on stderr)
 // when no display opens or another copy runs.
@@ -40,7 +42,10 @@ int kitProcessMessages();
 // Fills the whole frame buffer with black. Returns 0.
 int kitClearDrawTarget();
 // Shows the frame buffer in the window, paced to about 60 Hz when vsync is not in effect.
-// Returns 0.
+// The frame is shown 1:1, centred in a window that a window manager made larger (the rest
+// black) and at the top-left of a smaller one. A window that cannot be seen (minimised,
+// hidden) is sent nothing, the loop still paced to 60 Hz; it is painted whole once it
+// shows again. Returns 0.
 int kitPresent();
 
 // ---- drawing (exact to the pixel, clipped to the frame) ------------------------

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct SDL_Window;
@@ -41,6 +42,47 @@ KitPresentPath kitChoosePresentPath(const KitDisplayFacts& facts);
 bool kitSoftwareGlAsked(const char* libGlAlwaysSoftware, const char* galliumDriver);
 bool kitHasRenderNode();
 
+// The ways a frame can reach the window, each named as the setting KOTARUN_PRESENT_PATH
+// names it.
+enum class KitFrameOutput {
+    openGl,         // "opengl": SDL's OpenGL renderer
+    xPutImage,      // "xputimage": PutImage on SDL's X connection (kit_x11_image.cpp)
+    windowSurface,  // "surface": SDL's window surface
+};
+const char* kitFrameOutputName(KitFrameOutput output);
+// The ways to try, in order.
+struct KitFrameOutputPlan {
+    KitFrameOutput tries[3] {};
+    int count = 0;
+    bool asked = false;           // tries[0] is the way the setting named
+    bool settingUnknown = false;  // the setting names none: the automatic order alone
+};
+// `setting` is KOTARUN_PRESENT_PATH (null or empty: unset). The way it names first, then
+// the automatic order without it: the renderer where kitChoosePresentPath picks it, then
+// PutImage (on X11 only), then the window surface.
+KitFrameOutputPlan kitPlanFrameOutputs(const char* setting, const KitDisplayFacts& facts);
+
+// ---- where the frame lies (kit_frame_place.cpp) ------------------------------------
+//
+// One rule on every present path: the frame is shown 1:1, centred in a larger window
+// (never at a negative offset, so in a smaller one it sits at the top-left), and the
+// rest of the window is black.
+
+struct KitFramePlace {
+    int x, y;  // the frame's top-left pixel in the window's pixels
+};
+KitFramePlace kitPlaceFrame(int windowWidth, int windowHeight);
+struct KitBand {
+    int x, y, width, height;
+};
+// The window's pixels outside the frame, as at most four bands, none empty: rows above
+// and below it across the whole window, and columns beside it along its rows. Their number.
+int kitFrameMargins(int windowWidth, int windowHeight, KitBand bands[4]);
+// Where a window `length` pixels long starts on a screen from `screenStart` that is
+// `screenLength` long: centred, but never before the screen's start, so that its
+// top-left corner (caption, menu) stays on a smaller screen.
+int kitWindowStart(int screenStart, int screenLength, int length);
+
 // ---- X11 (kit_x11.cpp, kit_x11_image.cpp) -------------------------------------------
 
 // Once the first frame is shown, on X11: the kit's own connection, listening for pointer
@@ -55,16 +97,27 @@ bool kitX11ServerRendersDirect(SDL_Window* window);
 bool kitX11PointerMayHaveMoved();
 
 // Frames into `window` by PutImage on SDL's connection, the image borrowing `pixels`
-// (the frame buffer). False, with nothing held, when the window is not on X11 or its
-// visual does not take the frame buffer's words as they are.
+// (the frame buffer) where the window's visual takes its words as they are, else
+// converting the rows sent (other 32-bit true-colour visuals, such as depth 30's 10-bit
+// channels). False, with nothing held, when the window is not on X11 or its visual is
+// of another kind.
 bool kitX11ImageOpen(SDL_Window* window, std::uint32_t* pixels);
-// Sends the rows that changed since the last call (all of them after kitX11ImageRepaint)
-// and flushes; no reply is awaited.
-void kitX11ImageShow();
+// Sends the rows that changed since the last call (all of them, and the black margins
+// around them, after kitX11ImageRepaint or when the window's size changed) to their place
+// in a window of that size (kitPlaceFrame), and flushes; no reply is awaited.
+void kitX11ImageShow(int windowWidth, int windowHeight);
 // After an event that may have cost the window its contents: the next show sends all.
 void kitX11ImageRepaint();
 // Before the window goes.
 void kitX11ImageClose();
+// Sets WM_NAME, which SDL types STRING but fills with UTF-8, to the caption in a form
+// that programs reading only WM_NAME understand: COMPOUND_TEXT made from the Shift-JIS
+// caption, or UTF8_STRING when it holds a character that text cannot carry.
+void kitX11SetWindowName(SDL_Window* window, const char* shiftJisCaption);
+// The Shift-JIS text as COMPOUND_TEXT (ASCII, JIS X 0208 and JIS X 0201 katakana);
+// false when it holds a character that has no place there (such as code page 932's
+// own additions).
+bool kitShiftJisToCompoundText(const char* text, std::string& out);
 
 // ---- icon (kit_icon.cpp, and the icon file embedded by the build) ---------------
 

@@ -33,13 +33,22 @@ constexpr auto implausiblyQuickPresent = std::chrono::microseconds(3500);
 constexpr int quickPresentsBeforePacing = 30;
 
 std::string caption;          // UTF-8
+std::string captionShiftJis;  // as the game gave it
 int iconResourceId = 0;       // 0: none asked for
 
 SDL_Window* window = nullptr;
-SDL_Renderer* renderer = nullptr;
+// How frames reach the window (kitPlanFrameOutputs); `outputOpen` once one is.
+KitFrameOutput output = KitFrameOutput::xPutImage;
+bool outputOpen = false;
+SDL_Renderer* renderer = nullptr;       // openGl
 SDL_Texture* frameTexture = nullptr;
-SDL_Surface* windowSurface = nullptr;  // without a graphics driver off X11: the window's own pixels
-bool x11Image = false;                 // without a graphics driver on X11: PutImage
+SDL_Surface* windowSurface = nullptr;   // windowSurface: SDL's, fetched anew on every frame
+// The window's size as SDL last told it, where the frame lies in it, and whether the
+// window may have lost what was shown (a window event, a new surface, a hidden spell):
+// then margins and frame are painted whole.
+int windowWidth = kitScreenWidth, windowHeight = kitScreenHeight;
+KitFramePlace framePlace {0, 0};
+bool wholeWindowOwed = true;
 bool firstFrameShown = false;
 bool windowClosed = false;
 int instanceLockFd = -1;
@@ -129,33 +138,70 @@ KitDisplayFacts readDisplayFacts() {
     return facts;
 }
 
+// SDL's own OpenGL renderer, by name: the index to ask SDL_CreateRenderer for, or -1.
+int openGlRendererIndex() {
+    for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+        SDL_RendererInfo info {};
+        if (SDL_GetRenderDriverInfo(i, &info) == 0 && std::strcmp(info.name, "opengl") == 0) return i;
+    }
+    return -1;
+}
+
 // A renderer on the graphics driver, with vsync where there is one, and a streaming
-// texture for the frame.
-bool openRenderer() {
-    SDL_Renderer* created = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+// texture for the frame. Chosen automatically it must not rasterise on the CPU; asked
+// for by name it is SDL's OpenGL renderer, on whatever OpenGL there is.
+bool openRenderer(bool askedByName) {
+    int index = askedByName ? openGlRendererIndex() : -1;
+    if (askedByName && index < 0) return false;
+    SDL_Renderer* created = SDL_CreateRenderer(window, index, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!created) return false;
-    if (!rendersOnSoftwareOpenGl(created)) {
+    if (askedByName || !rendersOnSoftwareOpenGl(created)) {
         renderer = created;
         frameTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                          kitScreenWidth, kitScreenHeight);
-        if (frameTexture) return true;
+        if (frameTexture) {
+            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);  // the margins around the frame
+            return true;
+        }
         renderer = nullptr;
     }
     SDL_DestroyRenderer(created);
     return false;
 }
 
-// Without a driver to render, the frame goes into the window's own pixels: on X11
-// straight to the server, elsewhere through SDL's window surface.
-bool openFrameOutput(KitPresentPath path) {
-    if (path == KitPresentPath::glRenderer && openRenderer()) return true;
-    if (kitX11ImageOpen(window, kitFramePixels())) {
-        x11Image = true;
-        return true;
+bool openFrameOutput(KitFrameOutput way, bool askedByName) {
+    switch (way) {
+        case KitFrameOutput::openGl: return openRenderer(askedByName);
+        case KitFrameOutput::xPutImage: return kitX11ImageOpen(window, kitFramePixels());
+        case KitFrameOutput::windowSurface:
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // the X framebuffer, not a texture
+            windowSurface = SDL_GetWindowSurface(window);
+            return windowSurface != nullptr;
     }
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // the X framebuffer, not a texture
-    windowSurface = SDL_GetWindowSurface(window);
-    return windowSurface != nullptr;
+    return false;
+}
+
+// The way KOTARUN_PRESENT_PATH names, else (or when it cannot open here) the automatic
+// order: an OpenGL renderer where a driver renders; without one, the frame goes into the
+// window's own pixels, on X11 straight to the server, elsewhere through SDL's window surface.
+bool openFrameOutputs(const KitDisplayFacts& facts) {
+    const char* setting = std::getenv("KOTARUN_PRESENT_PATH");
+    KitFrameOutputPlan plan = kitPlanFrameOutputs(setting, facts);
+    if (plan.settingUnknown)
+        std::fprintf(stderr, "%s: KOTARUN_PRESENT_PATH=%s names no present path (opengl, xputimage or surface); "
+                     "choosing one automatically\n", programName(), setting);
+    for (int i = 0; i < plan.count; ++i) {
+        bool asked = plan.asked && i == 0;
+        if (openFrameOutput(plan.tries[i], asked)) {
+            output = plan.tries[i];
+            outputOpen = true;
+            return true;
+        }
+        if (asked)
+            std::fprintf(stderr, "%s: the present path %s (KOTARUN_PRESENT_PATH) cannot open on this display; "
+                         "choosing one automatically\n", programName(), kitFrameOutputName(plan.tries[i]));
+    }
+    return false;
 }
 
 // Without a session bus libdbus would launch one of its own (dbus-launch) for SDL's
@@ -183,7 +229,7 @@ bool showsOnADisplay() {
 void closeWindow() {
     kitX11ImageClose();
     kitX11Close();
-    x11Image = false;
+    outputOpen = false;
     if (frameTexture) SDL_DestroyTexture(frameTexture);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
@@ -211,10 +257,11 @@ void startWhatTheFirstFrameNeedNotWaitFor() {
     kitSoundOpen();
 }
 
-// Waits for the next 60 Hz slot unless vsync is doing the waiting.
-void paceFrame() {
+// Waits for the next 60 Hz slot unless vsync is doing the waiting; it does not for a
+// frame that was not presented.
+void paceFrame(bool presented) {
     Clock::time_point now = Clock::now();
-    if (!pacing) {
+    if (!pacing && presented) {
         bool quick = now - lastPresent < implausiblyQuickPresent;
         quickPresents = quick ? quickPresents + 1 : 0;
         lastPresent = now;
@@ -230,18 +277,74 @@ void paceFrame() {
     std::this_thread::sleep_until(nextSlot);
 }
 
+// Minimised, iconified, on another desktop or hidden: nothing of it can be seen.
+bool windowUnseen() {
+    return (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
+}
+
+// Where the frame goes in the window as SDL last saw its size (a window manager may
+// resize it whatever the size hints say).
+void placeFrame() {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    if (width == windowWidth && height == windowHeight) return;
+    windowWidth = width;
+    windowHeight = height;
+    framePlace = kitPlaceFrame(width, height);
+    wholeWindowOwed = true;
+}
+
+// Into SDL's window surface, fetched anew each frame: SDL replaces it when the window's
+// size changes, and the old one is gone.
+void showOnWindowSurface() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface) return;
+    if (surface != windowSurface) wholeWindowOwed = true;
+    windowSurface = surface;
+    bool locked = SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) == 0;
+    if (wholeWindowOwed) {
+        KitBand bands[4];
+        int count = kitFrameMargins(surface->w, surface->h, bands);
+        for (int i = 0; i < count; ++i) {
+            SDL_Rect band {bands[i].x, bands[i].y, bands[i].width, bands[i].height};
+            SDL_FillRect(surface, &band, SDL_MapRGB(surface->format, 0, 0, 0));
+        }
+    }
+    const KitFramePlace at = kitPlaceFrame(surface->w, surface->h);
+    const int width = surface->w - at.x < kitScreenWidth ? surface->w - at.x : kitScreenWidth;
+    const int height = surface->h - at.y < kitScreenHeight ? surface->h - at.y : kitScreenHeight;
+    if (width > 0 && height > 0)
+        SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB888, kitFramePixels(),
+                          kitScreenWidth * static_cast<int>(sizeof(std::uint32_t)), surface->format->format,
+                          static_cast<char*>(surface->pixels) + at.y * surface->pitch +
+                              at.x * surface->format->BytesPerPixel,
+                          surface->pitch);
+    if (locked) SDL_UnlockSurface(surface);
+    SDL_UpdateWindowSurface(window);
+}
+
+void showThroughRenderer() {
+    SDL_UpdateTexture(frameTexture, nullptr, kitFramePixels(),
+                      kitScreenWidth * static_cast<int>(sizeof(std::uint32_t)));
+    SDL_RenderClear(renderer);  // the back buffer holds nothing of the last frame
+    const SDL_Rect at {framePlace.x, framePlace.y, kitScreenWidth, kitScreenHeight};
+    SDL_RenderCopy(renderer, frameTexture, nullptr, &at);
+    SDL_RenderPresent(renderer);
+}
+
 }  // namespace
 
 SDL_Window* kitWindow() { return window; }
 
 void kitFrameOrigin(int& x, int& y) {
-    x = 0;
-    y = 0;
+    x = framePlace.x;
+    y = framePlace.y;
 }
 
 const char* kitRendererName() {
-    if (x11Image) return "x11 image";
-    if (windowSurface) return "window surface";
+    if (!outputOpen) return "none";
+    if (output == KitFrameOutput::xPutImage) return "x11 image";
+    if (output == KitFrameOutput::windowSurface) return "window surface";
     SDL_RendererInfo info {};
     return renderer && SDL_GetRendererInfo(renderer, &info) == 0 ? info.name : "none";
 }
@@ -252,8 +355,12 @@ bool kitRendererHasVsync() {
 }
 
 int kitSetWindowTitle(const char* title) {
-    caption = title ? kitShiftJisToUtf8(title) : std::string();
-    if (window) SDL_SetWindowTitle(window, caption.c_str());
+    captionShiftJis = title ? title : "";
+    caption = kitShiftJisToUtf8(captionShiftJis.c_str());
+    if (window) {
+        SDL_SetWindowTitle(window, caption.c_str());
+        kitX11SetWindowName(window, captionShiftJis.c_str());
+    }
     return 0;
 }
 
@@ -291,13 +398,19 @@ int kitInit() {
     kitStartFontLookup();
 
     // Hidden until it has its way of showing frames: an OpenGL renderer would make SDL
-    // create the window anew.
-    window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              kitScreenWidth, kitScreenHeight, SDL_WINDOW_HIDDEN);
+    // create the window anew. Centred on the first screen, as far as its top-left corner
+    // stays on it.
+    SDL_Rect screen {0, 0, kitScreenWidth, kitScreenHeight};
+    SDL_GetDisplayBounds(0, &screen);
+    window = SDL_CreateWindow(caption.c_str(), kitWindowStart(screen.x, screen.w, kitScreenWidth),
+                              kitWindowStart(screen.y, screen.h, kitScreenHeight), kitScreenWidth,
+                              kitScreenHeight, SDL_WINDOW_HIDDEN);
     if (!window) return failInit("cannot open a window");
     applyIcon();
-    if (!openFrameOutput(kitChoosePresentPath(readDisplayFacts())))
-        return failInit("cannot draw into the window");
+    if (!openFrameOutputs(readDisplayFacts())) return failInit("cannot draw into the window");
+    kitX11SetWindowName(window, captionShiftJis.c_str());  // after SDL's last word on it
+    windowWidth = windowHeight = -1;
+    placeFrame();
     SDL_ShowWindow(window);
     kitPointerMayHaveMoved();
 
@@ -339,38 +452,40 @@ int kitProcessMessages() {
         if (event.type == SDL_QUIT) windowClosed = true;
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)
             windowClosed = true;
-        if (event.type == SDL_WINDOWEVENT) kitX11ImageRepaint();  // exposed, shown, restored...
+        if (event.type == SDL_WINDOWEVENT) {  // exposed, shown, restored, resized...
+            kitX11ImageRepaint();
+            wholeWindowOwed = true;
+        }
     }
+    placeFrame();
     if (pointerEvents) kitPointerMayHaveMoved();
     return windowClosed ? -1 : 0;
 }
 
 void kitShowFrame() {
-    if (x11Image) {
-        kitX11ImageShow();
-        return;
+    if (!outputOpen) return;
+    switch (output) {
+        case KitFrameOutput::xPutImage: kitX11ImageShow(windowWidth, windowHeight); break;
+        case KitFrameOutput::windowSurface: showOnWindowSurface(); break;
+        case KitFrameOutput::openGl: showThroughRenderer(); break;
     }
-    if (windowSurface) {
-        bool locked = SDL_MUSTLOCK(windowSurface) && SDL_LockSurface(windowSurface) == 0;
-        SDL_ConvertPixels(kitScreenWidth, kitScreenHeight, SDL_PIXELFORMAT_RGB888, kitFramePixels(),
-                          kitScreenWidth * static_cast<int>(sizeof(std::uint32_t)),
-                          windowSurface->format->format, windowSurface->pixels, windowSurface->pitch);
-        if (locked) SDL_UnlockSurface(windowSurface);
-        SDL_UpdateWindowSurface(window);
-        return;
-    }
-    SDL_UpdateTexture(frameTexture, nullptr, kitFramePixels(),
-                      kitScreenWidth * static_cast<int>(sizeof(std::uint32_t)));
-    SDL_RenderCopy(renderer, frameTexture, nullptr, nullptr);
-    SDL_RenderPresent(renderer);
+    wholeWindowOwed = false;
 }
 
 int kitPresent() {
-    if (!renderer && !windowSurface && !x11Image) return 0;
-    kitShowFrame();
+    if (!outputOpen) return 0;
+    // A window nobody can see is sent nothing (drawing it would cost as much as a seen
+    // one, more on the CPU's OpenGL); once it shows again it is painted whole.
+    bool unseen = windowUnseen();
+    if (unseen) {
+        kitX11ImageRepaint();
+        wholeWindowOwed = true;
+    } else {
+        kitShowFrame();
+    }
     if (!firstFrameShown) startWhatTheFirstFrameNeedNotWaitFor();
     firstFrameShown = true;
     kitInkMeasuredGlyphs(kitGlyphInkFrameMicroseconds);  // in what the frame left spare
-    paceFrame();
+    paceFrame(!unseen);
     return 0;
 }

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Pixels drawn into the frame buffer appear at the same places in a screenshot.
+# run on every present path
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/present_path.sh"
 
 start_demo demo
+expect_asked_path "$work/demo.err"
 id=$(window_of "$demo_pid")
 read_origin "$id" || fail "window $id is gone"
 
@@ -27,4 +30,4 @@ check() {
 }
 # The first frames may still be on their way to the server.
 wait_for 30 check || fail "$(cat "$work/check.txt")"
-echo "pixels ok at window origin $wx,$wy"
+echo "pixels ok at window origin $wx,$wy (${KOTARUN_PRESENT_PATH:-automatic})"

@@ -11,7 +11,9 @@
 # How the title slides in, frame by frame, is checked on the recording kit
 # (tests/game/title_test.cpp): screenshots cannot keep up with a one-second animation on
 # a busy machine. Positions are drawing-area pixels of the 640 x 480 window.
+# run on every present path
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/present_path.sh"
 
 : "${KOTARUN:?KOTARUN must name the program}"
 
@@ -28,6 +30,7 @@ install_game
 # ---- 1 and 2: start-up, the title at rest -------------------------------------------
 
 start_game first
+expect_asked_path "$work/first.err"
 [ "$(readlink "/proc/$game_pid/cwd")" = "$work/game" ] ||
   fail "current folder is $(readlink "/proc/$game_pid/cwd"), not the program's own"
 echo "ok: the program's folder is current"

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# The window: caption, size that cannot change, icon, and a clean end when closed.
+# The window: caption (also in WM_NAME), size that cannot change, icon, and a clean end
+# when closed.
+# run on every present path
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/present_path.sh"
 
 start_demo demo
+expect_asked_path "$work/demo.err"
 id=$(window_of "$demo_pid")
 
 # The properties are set before the first frame, but the server may serve this test's
@@ -19,7 +23,11 @@ caption_is_set() {
   echo "caption is '$name'" >"$why"
   [ "$name" = "コタルン 1.0.1" ] || return 1
   xprop -id "$id" _NET_WM_NAME >"$why"
-  grep -qF '"コタルン 1.0.1"' "$why"
+  grep -qF '"コタルン 1.0.1"' "$why" || return 1
+  # Read by programs that know only WM_NAME (twm, ...): text they decode, not UTF-8
+  # bytes typed STRING, which they would show as Latin-1.
+  LC_ALL=C.UTF-8 xprop -id "$id" WM_NAME >"$why"
+  grep -qxF 'WM_NAME(COMPOUND_TEXT) = "コタルン 1.0.1"' "$why"
 }
 expect_property "caption" caption_is_set
 
