@@ -341,6 +341,7 @@ int kitProcessMessages() {
         if (event.type == SDL_WINDOWEVENT) kitX11ImageRepaint();  // exposed, shown, restored...
     }
     if (pointerEvents) kitPointerMayHaveMoved();
+    kitPointerNextReading();
     return windowClosed ? -1 : 0;
 }
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# run on every present path
 # The cursor is read in drawing-area pixels, unclamped outside the window; the left button
 # is bit 0, and its release counts also outside the window.
 source "$(dirname "$0")/lib.sh"
@@ -39,6 +40,20 @@ expect_mouse 800 100 1
 begin_step
 xdotool mouseup 1
 expect_mouse 800 100 0
+
+# Taps: press and release back to back, between two frames. Each reads held, then up.
+tapped() {
+  awk -v from=$((mark + 1)) -v held="mouse $1 $2 1" -v up="mouse $1 $2 0" \
+    'NR >= from && $0 == held {seen = 1} seen && $0 == up {released = 1} END {exit !released}' "$work/demo.out"
+}
+begin_step
+xdotool mousemove $((wx + 400)) $((wy + 200))
+expect_mouse 400 200 0
+for tap in 1 2 3 4 5 6 7 8 9 10; do
+  begin_step
+  xdotool click 1
+  wait_for 30 tapped 400 200 || fail "tap $tap was never read as held, then up"
+done
 
 # The right button is not the left one.
 begin_step
