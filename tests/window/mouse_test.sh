@@ -3,21 +3,11 @@
 # The cursor is read in drawing-area pixels, unclamped outside the window; the left button
 # is bit 0, and its release counts also outside the window.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/demo.sh"
 
 start_demo demo
 id=$(window_of "$demo_pid")
 read_origin "$id" || fail "window $id is gone"
-
-# Each step waits until the demo reports the state it leads to, among the lines printed
-# since the step began: an earlier line with the same numbers proves nothing, and a button
-# stays held until the demo has reported it held.
-mark=0
-begin_step() { mark=$(wc -l <"$work/demo.out"); }
-reported() {
-  awk -v from=$((mark + 1)) -v line="mouse $1 $2 $3" 'NR >= from && $0 == line {seen = 1} END {exit !seen}' \
-    "$work/demo.out"
-}
-expect_mouse() { wait_for 30 reported "$@" || fail "never saw mouse $1 $2 $3"; }
 
 positions=("10 20" "0 0" "639 479" "-50 -30" "700 500" "-192 300")
 for p in "${positions[@]}"; do
