@@ -44,7 +44,7 @@ bool kitHasRenderNode();
 // ---- X11 (kit_x11.cpp, kit_x11_image.cpp) -------------------------------------------
 
 // Once the first frame is shown, on X11: the kit's own connection, listening for pointer
-// movement on the root window. False when it cannot connect.
+// movement and buttons on the root windows. False when it cannot connect.
 bool kitX11Open();
 void kitX11Close();
 // Whether the X server that shows `window` offers direct rendering (DRI2 or DRI3); false

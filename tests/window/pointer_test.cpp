@@ -208,6 +208,22 @@ TEST_F(Pointer, ATapBetweenTwoFramesReadsHeldOnceThenUp) {
     }
 }
 
+// As a window manager gives the focus to the window the pointer enters, or to the one
+// clicked: the click that comes with it is the game's too.
+TEST_F(Pointer, AClickAsTheWindowTakesTheFocusIsOurs) {
+    moveTo(320, 240);
+    passFrames();
+    for (int i = 0; i < 3; ++i) {
+        XSetInputFocus(hand, PointerRoot, RevertToPointerRoot, CurrentTime);
+        passFrames();
+        XSetInputFocus(hand, ourWindow(), RevertToPointerRoot, CurrentTime);
+        fake.button(hand, 1, True, CurrentTime);
+        fake.button(hand, 1, False, CurrentTime);
+        XFlush(hand);
+        EXPECT_EQ(held(passFrames(), 1), 1) << "click " << i;
+    }
+}
+
 TEST_F(Pointer, AReleaseAndPressBetweenTwoFramesReadUpOnceThenHeld) {
     moveTo(320, 240);
     button(1, true);
