@@ -7,6 +7,10 @@
 // the pointer, which then keeps the pointer until the release (its implicit grab), so a
 // press on another program's window over ours is never ours, and the release of one of
 // ours is ours wherever the pointer has gone.
+//
+// On X11 those are the X events themselves (SDL passes them on as SDL_SYSWMEVENT), not
+// SDL's button events: SDL drops a press that comes within 10 ms of the focus, and every
+// press after a release it missed (it believes the button still down).
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -79,20 +83,41 @@ const Pointer* currentReading() {
     return &reading;
 }
 
-bool isOurWindow(Uint32 windowId) {
+// Our window's X id, or 0 when it is not on X11.
+::Window ourX11Window() {
     SDL_Window* window = kitWindow();
-    return window && SDL_GetWindowID(window) == windowId;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    return window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 ? info.info.x11.window : 0;
+}
+
+struct ButtonChange {
+    int bit;  // 0: none of ours
+    bool down;
+};
+
+ButtonChange buttonChange(const SDL_Event& event) {
+    if (event.type == SDL_SYSWMEVENT && event.syswm.msg && event.syswm.msg->subsystem == SDL_SYSWM_X11) {
+        const XEvent& x = event.syswm.msg->msg.x11.event;
+        if ((x.type != ButtonPress && x.type != ButtonRelease) || x.xbutton.window != ourX11Window()) return {0, false};
+        unsigned int button = x.xbutton.button;
+        return {buttonBits(button == Button1, button == Button3, button == Button2), x.type == ButtonPress};
+    }
+    if (event.type != SDL_MOUSEBUTTONDOWN && event.type != SDL_MOUSEBUTTONUP) return {0, false};
+    SDL_Window* window = kitWindow();
+    bool down = event.type == SDL_MOUSEBUTTONDOWN;
+    if (!window || ourX11Window() != 0 || (down && event.button.windowID != SDL_GetWindowID(window)))
+        return {0, false};
+    Uint8 button = event.button.button;
+    return {buttonBits(button == SDL_BUTTON_LEFT, button == SDL_BUTTON_RIGHT, button == SDL_BUTTON_MIDDLE), down};
 }
 
 }  // namespace
 
 void kitNotePointerEvent(const SDL_Event& event) {
-    if (event.type != SDL_MOUSEBUTTONDOWN && event.type != SDL_MOUSEBUTTONUP) return;
-    int bit = buttonBits(event.button.button == SDL_BUTTON_LEFT, event.button.button == SDL_BUTTON_RIGHT,
-                         event.button.button == SDL_BUTTON_MIDDLE);
-    bool down = event.type == SDL_MOUSEBUTTONDOWN;
-    if (bit == 0 || (down && !isOurWindow(event.button.windowID))) return;
-    kitButtonWent(buttons, bit, down);
+    ButtonChange change = buttonChange(event);
+    if (change.bit == 0) return;
+    kitButtonWent(buttons, change.bit, change.down);
     pointerStale = true;  // the buttons held anywhere are asked with the position
 }
 

@@ -280,12 +280,10 @@ int kitInit() {
 
     // The game keeps running, timing and sounding while its window is in the background.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    // A click that gives the window the focus is the game's too (SDL would drop one that
-    // comes within 10 ms of the focus).
-    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (!caption.empty()) SDL_SetHint(SDL_HINT_APP_NAME, caption.c_str());
     keepOffAbsentSessionBus();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return failInit("cannot open a display");
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);  // the window's own X events, for kitNotePointerEvent
     if (!showsOnADisplay()) {
         SDL_SetError("no X11 or Wayland display to show the window on");
         return failInit("cannot open a display");

@@ -237,6 +237,27 @@ TEST_F(Pointer, AReleaseAndPressBetweenTwoFramesReadUpOnceThenHeld) {
     EXPECT_EQ(readings.back().buttons, 1);
 }
 
+// As when a window manager moves the focus to a window that pops up: the press, held
+// over the change, is still the window's until its release.
+TEST_F(Pointer, APressOutlastsTheWindowsFocus) {
+    XSetInputFocus(hand, ourWindow(), RevertToPointerRoot, CurrentTime);
+    moveTo(300, 200);
+    passFrames();
+    button(1, true);
+    EXPECT_EQ(passFrames().back().buttons, 1);
+    XSetInputFocus(hand, PointerRoot, RevertToPointerRoot, CurrentTime);
+    passFrames();
+    moveTo(700, 200);
+    EXPECT_EQ(passFrames().back().buttons, 1);
+    button(1, false);
+    EXPECT_EQ(passFrames().back().buttons, 0);
+    moveTo(300, 200);
+    button(1, true);
+    EXPECT_EQ(passFrames().back().buttons, 1) << "the next press was lost";
+    button(1, false);
+    EXPECT_EQ(passFrames().back().buttons, 0);
+}
+
 // While another client holds the pointer, only the kit's own connection hears of the
 // hand: our window gets no events at all.
 TEST_F(Pointer, WhileAnotherClientGrabsThePointerMovesAreRead) {
@@ -274,6 +295,13 @@ TEST_F(Pointer, AReleaseOurWindowNeverHearsOfIsRead) {
     bool released = false;
     for (int i = 0; i < 60 && !released; ++i) released = frame().buttons == 0;
     EXPECT_TRUE(released) << "a release our window never heard of was not read";
+
+    // The next press on our window is ours again.
+    XUngrabPointer(hand, CurrentTime);
+    button(1, true);
+    EXPECT_EQ(passFrames().back().buttons, 1) << "the press after a release our window never heard of was lost";
+    button(1, false);
+    EXPECT_EQ(passFrames().back().buttons, 0);
 }
 
 }  // namespace
