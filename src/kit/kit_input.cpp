@@ -74,7 +74,8 @@ const Pointer* currentReading() {
         Pointer asked = queryPointer(window);
         reading.x = asked.x;
         reading.y = asked.y;
-        // A release our window never heard of (another client broke its grab) is seen here.
+        // A release our window never heard of is seen here: its grab was broken (SDL gives
+        // it up when the window loses the focus) and the release went elsewhere.
         kitButtonsSeenDown(buttons, asked.buttons);
         pointerStale = false;
     }
@@ -88,7 +89,8 @@ const Pointer* currentReading() {
     SDL_Window* window = kitWindow();
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    return window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 ? info.info.x11.window : 0;
+    bool onX11 = window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11;
+    return onX11 ? info.info.x11.window : 0;
 }
 
 struct ButtonChange {

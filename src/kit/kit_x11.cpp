@@ -7,8 +7,8 @@
 // Heard here, on the root windows: raw motion and buttons of every device, wherever the
 // pointer is, on any screen (XInput 2: the server gives them to a selection on one root),
 // and core motion over the desktop itself, on every screen of the display, which is what
-// a warped pointer (such as a test tool moves) gives outside our window. What happens over our own window reaches SDL's connection, and
-// kitProcessMessages notes it.
+// a warped pointer (such as a test tool moves) gives outside our window. What happens
+// over our own window reaches SDL's connection, and kitProcessMessages notes it.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>

@@ -1,6 +1,7 @@
 // The kit's mouse on a real X server (run by with-xvfb), driven through XTest by another
-// client, as a user's hand would: which presses are ours, taps between two frames, a
-// release the window never hears of, and the pointer while another client grabs it.
+// client, as a user's hand would: which presses are ours, taps between two frames, clicks
+// across changes of the focus, a release the window never hears of, and the pointer while
+// another client grabs it.
 #include <gtest/gtest.h>  // ahead of Xlib, whose None macro it would trip over
 #include <SDL.h>
 #include <SDL_syswm.h>
