@@ -100,11 +100,22 @@ int kitPlaySound(int handle, int playType, int fromStart);
 
 // ---- mouse, clock, random ----------------------------------------------------
 
-// The pointer is read at most once between two kitProcessMessages, and not at all when no
-// event says it may have moved; the position and the buttons come from that one reading.
-// The cursor in drawing-area pixels, not clamped (negative or past 639/479 outside). 0 on success.
+// A frame reads the mouse once: its first kitGetMousePosition or kitGetMouseButtons after
+// kitProcessMessages takes the reading, and later calls in the frame serve the same one.
+// The pointer is asked for at most once between two kitProcessMessages, and not at all
+// when no event says it may have moved.
+
+// The position read while the pointer is on another screen of the display: far outside
+// the drawing area, over nothing.
+inline constexpr int kitMouseOnAnotherScreen = -32768;
+// The cursor in drawing-area pixels, not clamped (negative or past 639/479 outside;
+// kitMouseOnAnotherScreen for both on another screen). 0 on success.
 int kitGetMousePosition(int* x, int* y);
-// The buttons held as bits; bit 0 (1) is the left button, also when released outside the window.
+// The buttons held as bits; bit 0 (1) is the left button. A button is held from a press
+// on the window (not on another window over it, nor anywhere else) to its release,
+// wherever that is. Each change since the last reading is read, one a reading: a button
+// pressed and released between two frames reads held once, then up (a tap is a click);
+// one released and pressed again reads up once, then held.
 int kitGetMouseButtons();
 // Milliseconds of a monotonic clock reduced to 31 bits: never negative, 0 after 2147483647.
 int kitGetMilliseconds();

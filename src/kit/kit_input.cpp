@@ -1,7 +1,16 @@
 // Mouse, millisecond clock and random integers.
 //
-// The pointer is asked of the window system only after something may have moved it
-// (kitPointerMayHaveMoved); position and buttons are served from that one reading.
+// A frame takes one reading of the mouse: its first kitGetMousePosition or
+// kitGetMouseButtons after kitProcessMessages. The pointer's position is asked of the
+// window system only after something may have moved it (kitPointerMayHaveMoved). The
+// buttons come from our window's own button events: X gives a press to the window under
+// the pointer, which then keeps the pointer until the release (its implicit grab), so a
+// press on another program's window over ours is never ours, and the release of one of
+// ours is ours wherever the pointer has gone.
+//
+// On X11 those are the X events themselves (SDL passes them on as SDL_SYSWMEVENT), not
+// SDL's button events: SDL drops a press that comes within 10 ms of the focus, and every
+// press after a release it missed (it believes the button still down).
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -21,56 +30,105 @@ struct Pointer {
     int buttons;  // bit 0 left, bit 1 right, bit 2 middle
 };
 
-// The pointer as the desktop sees it now, not as the window's events last told it: so
-// it is known outside the window too, and a release outside the window is seen. On X11
-// the server is asked directly, since SDL's desktop-wide state is refreshed only by
-// raw input events, which synthetic input (and some servers) never send.
+int buttonBits(bool left, bool right, bool middle) { return (left ? 1 : 0) | (right ? 2 : 0) | (middle ? 4 : 0); }
+
+// The pointer as the desktop sees it now, not as the window's events last told it, so
+// that it is known outside the window too; with the buttons held down anywhere. On X11
+// the server is asked directly, since SDL's desktop-wide state is refreshed only by raw
+// input events, which synthetic input (and some servers) never send.
 Pointer queryPointer(SDL_Window* window) {
+    int originX = 0, originY = 0;
+    kitFrameOrigin(originX, originY);
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
         ::Window root, child;
         int rootX, rootY, windowX, windowY;
-        unsigned int mask;
-        if (XQueryPointer(info.info.x11.display, info.info.x11.window, &root, &child, &rootX, &rootY,
-                          &windowX, &windowY, &mask)) {
-            int buttons = (mask & Button1Mask ? 1 : 0) | (mask & Button3Mask ? 2 : 0) |
-                          (mask & Button2Mask ? 4 : 0);
-            int originX = 0, originY = 0;
-            kitFrameOrigin(originX, originY);
-            return {windowX - originX, windowY - originY, buttons};
-        }
+        unsigned int mask = 0;
+        bool onOurScreen = XQueryPointer(info.info.x11.display, info.info.x11.window, &root, &child, &rootX,
+                                         &rootY, &windowX, &windowY, &mask);
+        int held = buttonBits(mask & Button1Mask, mask & Button3Mask, mask & Button2Mask);
+        // On another screen of the display the pointer is over nothing of ours, and its
+        // coordinates there say nothing about our window.
+        if (!onOurScreen) return {kitMouseOnAnotherScreen, kitMouseOnAnotherScreen, held};
+        return {windowX - originX, windowY - originY, held};
     }
     int globalX = 0, globalY = 0, windowX = 0, windowY = 0;
     Uint32 held = SDL_GetGlobalMouseState(&globalX, &globalY);
     SDL_GetWindowPosition(window, &windowX, &windowY);
-    int buttons = (held & SDL_BUTTON_LMASK ? 1 : 0) | (held & SDL_BUTTON_RMASK ? 2 : 0) |
-                  (held & SDL_BUTTON_MMASK ? 4 : 0);
-    int originX = 0, originY = 0;
-    kitFrameOrigin(originX, originY);
-    return {globalX - windowX - originX, globalY - windowY - originY, buttons};
+    return {globalX - windowX - originX, globalY - windowY - originY,
+            buttonBits(held & SDL_BUTTON_LMASK, held & SDL_BUTTON_RMASK, held & SDL_BUTTON_MMASK)};
 }
 
 Pointer reading {};
-bool readingStale = true;
+bool pointerStale = true;   // the pointer may have moved since it was last asked for
+bool readingTaken = false;  // this frame's reading is in `reading`
+KitButtons buttons;
 
-// The latest reading, or null without a window.
-const Pointer* currentPointer() {
+// This frame's reading, or null without a window.
+const Pointer* currentReading() {
     SDL_Window* window = kitWindow();
     if (!window) return nullptr;
-    if (readingStale) reading = queryPointer(window);
-    readingStale = false;
+    if (readingTaken) return &reading;
+    if (pointerStale) {
+        Pointer asked = queryPointer(window);
+        reading.x = asked.x;
+        reading.y = asked.y;
+        // A release our window never heard of is seen here: its grab was broken (SDL gives
+        // it up when the window loses the focus) and the release went elsewhere.
+        kitButtonsSeenDown(buttons, asked.buttons);
+        pointerStale = false;
+    }
+    reading.buttons = kitReadButtons(buttons);
+    readingTaken = true;
     return &reading;
+}
+
+// Our window's X id, or 0 when it is not on X11.
+::Window ourX11Window() {
+    SDL_Window* window = kitWindow();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    bool onX11 = window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11;
+    return onX11 ? info.info.x11.window : 0;
+}
+
+struct ButtonChange {
+    int bit;  // 0: none of ours
+    bool down;
+};
+
+ButtonChange buttonChange(const SDL_Event& event) {
+    if (event.type == SDL_SYSWMEVENT && event.syswm.msg && event.syswm.msg->subsystem == SDL_SYSWM_X11) {
+        const XEvent& x = event.syswm.msg->msg.x11.event;
+        if ((x.type != ButtonPress && x.type != ButtonRelease) || x.xbutton.window != ourX11Window()) return {0, false};
+        unsigned int button = x.xbutton.button;
+        return {buttonBits(button == Button1, button == Button3, button == Button2), x.type == ButtonPress};
+    }
+    if (event.type != SDL_MOUSEBUTTONDOWN && event.type != SDL_MOUSEBUTTONUP) return {0, false};
+    SDL_Window* window = kitWindow();
+    bool down = event.type == SDL_MOUSEBUTTONDOWN;
+    if (!window || ourX11Window() != 0 || (down && event.button.windowID != SDL_GetWindowID(window)))
+        return {0, false};
+    Uint8 button = event.button.button;
+    return {buttonBits(button == SDL_BUTTON_LEFT, button == SDL_BUTTON_RIGHT, button == SDL_BUTTON_MIDDLE), down};
 }
 
 }  // namespace
 
-void kitNotePointerEvent(const SDL_Event&) {}
+void kitNotePointerEvent(const SDL_Event& event) {
+    ButtonChange change = buttonChange(event);
+    if (change.bit == 0) return;
+    kitButtonWent(buttons, change.bit, change.down);
+    pointerStale = true;  // the buttons held anywhere are asked with the position
+}
 
-void kitPointerMayHaveMoved() { readingStale = true; }
+void kitPointerMayHaveMoved() { pointerStale = true; }
+
+void kitPointerNextReading() { readingTaken = false; }
 
 int kitGetMousePosition(int* x, int* y) {
-    const Pointer* pointer = currentPointer();
+    const Pointer* pointer = currentReading();
     if (!pointer) return -1;
     if (x) *x = pointer->x;
     if (y) *y = pointer->y;
@@ -78,7 +136,7 @@ int kitGetMousePosition(int* x, int* y) {
 }
 
 int kitGetMouseButtons() {
-    const Pointer* pointer = currentPointer();
+    const Pointer* pointer = currentReading();
     return pointer ? pointer->buttons : 0;
 }
 

@@ -86,7 +86,7 @@ int kitWindowStart(int screenStart, int screenLength, int length);
 // ---- X11 (kit_x11.cpp, kit_x11_image.cpp) -------------------------------------------
 
 // Once the first frame is shown, on X11: the kit's own connection, listening for pointer
-// movement on the root window. False when it cannot connect.
+// movement and buttons on the root windows. False when it cannot connect.
 bool kitX11Open();
 void kitX11Close();
 // Whether the X server that shows `window` offers direct rendering (DRI2 or DRI3); false
@@ -167,14 +167,36 @@ KitSoundDevice kitSoundDevice();
 // The mixer channel the latest kitPlaySound started on, or -1 (none, or silent).
 int kitSoundLastChannel();
 
-// ---- pointer, clock and random (kit_input.cpp) ----------------------------------
+// ---- pointer, clock and random (kit_input.cpp, kit_buttons.cpp) -------------------
 
-// Called by kitProcessMessages for every event it takes from SDL's queue, in order.
+// Called by kitProcessMessages for every event it takes from SDL's queue, in order: the
+// window's own button events tell which buttons went down on it, and came up again.
 void kitNotePointerEvent(const SDL_Event& event);
 // Called by kitProcessMessages when an event may have moved the pointer: the next
-// kitGetMousePosition or kitGetMouseButtons asks for it again. Until then both serve
-// the last reading, so a frame reads the pointer at most once.
+// reading asks the window system for it again, the last reading's position serving
+// until then. So a frame asks for the pointer at most once.
 void kitPointerMayHaveMoved();
+// Called by kitProcessMessages once per call, after the events: the next
+// kitGetMousePosition or kitGetMouseButtons takes a new reading, and later calls before
+// the next kitProcessMessages serve that one.
+void kitPointerNextReading();
+
+// The left, right and middle buttons (bits 1, 2 and 4, as kitGetMouseButtons reports
+// them) between readings.
+struct KitButtons {
+    int held = 0;            // went down on our window and not seen to come up since
+    int reported = 0;        // what the last reading reported
+    int unreported[3] = {};  // each button's changes since then, to be reported one a reading
+};
+// `bit` went down on our window (down true), or came up wherever the pointer was.
+void kitButtonWent(KitButtons& buttons, int bit, bool down);
+// The buttons the window system reports down now, wherever they were pressed. A button
+// we hold that it reports up has come up without our window hearing of it.
+void kitButtonsSeenDown(KitButtons& buttons, int downNow);
+// One reading: a button with changes not reported yet reports the first of them, every
+// other button whether it is held. So a press and release that both fall between two
+// readings read as held once, then up.
+int kitReadButtons(KitButtons& buttons);
 // The 31-bit reduction of a millisecond count.
 int kitReduceMilliseconds(std::uint64_t milliseconds);
 void kitSeedRandom(std::uint32_t seed);

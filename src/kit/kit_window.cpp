@@ -389,6 +389,7 @@ int kitInit() {
     if (!caption.empty()) SDL_SetHint(SDL_HINT_APP_NAME, caption.c_str());
     keepOffAbsentSessionBus();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return failInit("cannot open a display");
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);  // the window's own X events, for kitNotePointerEvent
     if (!showsOnADisplay()) {
         SDL_SetError("no X11 or Wayland display to show the window on");
         return failInit("cannot open a display");
@@ -459,6 +460,7 @@ int kitProcessMessages() {
     }
     placeFrame();
     if (pointerEvents) kitPointerMayHaveMoved();
+    kitPointerNextReading();
     return windowClosed ? -1 : 0;
 }
 

@@ -4,10 +4,11 @@
 // Asking on every frame would cost a round trip, and with it heap allocations inside
 // Xlib, on frames where nothing moved.
 //
-// Heard here, on the root window: raw motion and buttons of every real device, wherever
-// the pointer is (XInput 2), and core motion over the desktop itself, which is what a
-// warped pointer (such as a test tool moves) gives outside our window. What happens over
-// our own window reaches SDL's connection, and kitProcessMessages notes it.
+// Heard here, on the root windows: raw motion and buttons of every device, wherever the
+// pointer is, on any screen (XInput 2: the server gives them to a selection on one root),
+// and core motion over the desktop itself, on every screen of the display, which is what
+// a warped pointer (such as a test tool moves) gives outside our window. What happens
+// over our own window reaches SDL's connection, and kitProcessMessages notes it.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -27,7 +28,10 @@ bool hasExtension(Display* server, const char* name) {
 
 bool selectRawPointerEvents(::Window root) {
     if (!hasExtension(display, "XInputExtension")) return false;
-    int major = 2, minor = 0;
+    // From 2.1 on the server sends raw events also while another client grabs the pointer
+    // (as any program's window does from a press on it to the release); to a 2.0 client
+    // it sends none then, and a release or a move would go unheard.
+    int major = 2, minor = 2;
     if (XIQueryVersion(display, &major, &minor) != Success || major < 2) return false;
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
     XISetMask(bits, XI_RawMotion);
@@ -43,9 +47,9 @@ bool kitX11Open() {
     if (display) return true;
     display = XOpenDisplay(nullptr);
     if (!display) return false;
-    ::Window root = DefaultRootWindow(display);
-    rawEvents = selectRawPointerEvents(root);
-    XSelectInput(display, root, PointerMotionMask);
+    rawEvents = selectRawPointerEvents(DefaultRootWindow(display));
+    for (int screen = 0; screen < ScreenCount(display); ++screen)
+        XSelectInput(display, RootWindow(display, screen), PointerMotionMask);
     XFlush(display);
     return true;
 }

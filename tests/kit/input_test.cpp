@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstdint>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "kit/kit.h"
@@ -69,6 +71,50 @@ TEST(Random, TheSameSeedGivesTheSameDraws) {
     for (int i = 0; i < 20; ++i) first.push_back(kitRandom(159));
     kitSeedRandom(42);
     for (int i = 0; i < 20; ++i) EXPECT_EQ(kitRandom(159), first[i]);
+}
+
+// Button histories between readings, and what each reading reports. A script's steps:
+// "L+" the left button went down on our window, "L-" it came up (R right, M middle),
+// "S<n>" the window system reports buttons n down, "|" a reading.
+TEST(Mouse, ButtonsAreReadFromOurWindowsPressesOneChangeAReading) {
+    struct Case {
+        const char* what;
+        const char* script;
+        std::vector<int> readings;
+    };
+    const Case cases[] = {
+        {"a press held over frames, then released", "L+ | | L- | |", {1, 1, 0, 0}},
+        {"a tap between two readings", "L+ L- | | |", {1, 0, 0}},
+        {"released and pressed again between two readings", "L+ | L- L+ | | L- |", {1, 0, 1, 0}},
+        {"a tap, then a press, between two readings", "L+ L- L+ | | L- |", {1, 1, 0}},
+        {"two taps between two readings", "L+ L- L+ L- | | |", {1, 0, 0}},
+        {"a press seen twice", "L+ | L+ | L- |", {1, 1, 0}},
+        {"a release of a press on another window", "L- | |", {0, 0}},
+        {"held down elsewhere", "S1 | S1 | S0 |", {0, 0, 0}},
+        {"the system still sees ours down", "L+ | S1 | S1 |", {1, 1, 1}},
+        {"a release our window never heard of", "L+ | S0 | |", {1, 0, 0}},
+        {"... and its event coming late", "L+ | S0 | L- | |", {1, 0, 0, 0}},
+        {"released before the reading, its event still on the way", "L+ S0 | L- | |", {1, 0, 0}},
+        {"buttons apart", "L+ R+ | R- | L- M+ M- | | S0 |", {3, 1, 4, 0, 0}},
+        {"the right button's tap", "R+ R- | |", {2, 0}},
+    };
+    for (const Case& c : cases) {
+        KitButtons buttons;
+        std::vector<int> readings;
+        std::istringstream steps(c.script);
+        std::string step;
+        while (steps >> step) {
+            if (step == "|") {
+                readings.push_back(kitReadButtons(buttons));
+            } else if (step[0] == 'S') {
+                kitButtonsSeenDown(buttons, std::stoi(step.substr(1)));
+            } else {
+                int bit = step[0] == 'L' ? 1 : step[0] == 'R' ? 2 : 4;
+                kitButtonWent(buttons, bit, step[1] == '+');
+            }
+        }
+        EXPECT_EQ(readings, c.readings) << c.what << ": " << c.script;
+    }
 }
 
 TEST(Mouse, WithoutAWindowThereIsNoPosition) {

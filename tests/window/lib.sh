@@ -101,6 +101,16 @@ read_origin() {
   wy=$y
 }
 
+# CTest runs some tests once per present path, with KOTARUN_PRESENT_PATH set.
+# expect_asked_path ERRFILE: fails when the program's stderr says that the path asked for
+# could not open (it then chose another one, which this run did not mean to test).
+expect_asked_path() {
+  [ -n "${KOTARUN_PRESENT_PATH:-}" ] || return 0
+  if grep -q 'present path' "$1"; then
+    fail "the present path $KOTARUN_PRESENT_PATH did not open: $(grep 'present path' "$1")"
+  fi
+}
+
 # ---- screenshots ------------------------------------------------------------------------
 
 # Screenshots of the root window, as raw 8-bit RGB: whatever way a program brings its
@@ -184,6 +194,23 @@ expect_exit() {
   wait_for_end "$game_pid" 30
   [ "$ended_status" -eq "$1" ] || fail "$2: exit status $ended_status, expected $1"
   echo "ok: $2 ends the program with $1"
+}
+
+game_ended() { has_ended "$game_pid"; }
+
+# hover X Y FILL_X FILL_Y WHAT: the cursor goes to (X, Y) and stays until the item under
+# it shows its hover fill at (FILL_X, FILL_Y): a frame has read it there, and the screen
+# takes clicks.
+hover() {
+  xdotool mousemove $((wx + $1)) $((wy + $2))
+  wait_for 20 filled "$3" "$4" || fail "$5: ($3, $4) under the cursor is $(pixel "$3" "$4"), not the hover fill"
+}
+
+# game_passes: waits until the game's loop has taken the events sent so far from its
+# queue and read the pointer after them (see xclient.py), or until the game has ended.
+game_passes() {
+  python3 "$(dirname "${BASH_SOURCE[0]}")/xclient.py" ping "$window" 3 30 2>"$work/ping.err" ||
+    wait_for 10 game_ended || fail "the game's loop did not answer (window $window)"
 }
 
 # The bright box of the title's band (drawing-area x 100 to 539, y 0 to 239) in the last

@@ -2,7 +2,6 @@
 # Pixels drawn into the frame buffer appear at the same places in a screenshot.
 # run on every present path
 source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/present_path.sh"
 
 start_demo demo
 expect_asked_path "$work/demo.err"

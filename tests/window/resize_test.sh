@@ -10,7 +10,6 @@
 #      where it is drawn leads to the help screen.
 # run on every present path
 source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/present_path.sh"
 
 : "${KOTARUN:?KOTARUN must name the program}"
 

@@ -13,7 +13,6 @@
 # a busy machine. Positions are drawing-area pixels of the 640 x 480 window.
 # run on every present path
 source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/present_path.sh"
 
 : "${KOTARUN:?KOTARUN must name the program}"
 
@@ -71,7 +70,6 @@ echo "ok: a second copy ends at once with -1"
 
 # ---- 6: "終了" ---------------------------------------------------------------------
 
-game_ended() { has_ended "$game_pid"; }
 # "終了" [246, 384, 393, 432]; once the program has ended, a further click meets nothing.
 wait_for 30 on_title_at_rest || fail "the title's menu did not come back (title rows: $title_at_rest)"
 click 320 408 252 390 game_ended "\"終了\""

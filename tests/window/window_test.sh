@@ -3,7 +3,6 @@
 # when closed.
 # run on every present path
 source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/present_path.sh"
 
 start_demo demo
 expect_asked_path "$work/demo.err"
