@@ -44,6 +44,7 @@ extern char** environ;
 
 #include "kit/kit.h"
 #include "kit/kit_internal.h"
+#include "child_environment.h"
 
 namespace {
 
@@ -188,18 +189,8 @@ struct Spawned {
 // Starts the program in `folder` with `settings` added to the environment; its output
 // is dropped.
 Spawned spawnGame(const std::string& folder, const std::vector<std::string>& settings) {
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) {
-        std::string text = *entry;
-        bool replaced = std::any_of(settings.begin(), settings.end(), [&](const std::string& setting) {
-            return text.compare(0, setting.find('=') + 1, setting, 0, setting.find('=') + 1) == 0;
-        });
-        if (!replaced) environment.push_back(text);
-    }
-    environment.insert(environment.end(), settings.begin(), settings.end());
-    std::vector<char*> envp;
-    for (std::string& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    std::vector<std::string> environment = environmentWith(settings);
+    std::vector<char*> envp = pointersTo(environment);
     std::string program = folder + "/kotarun";
     char* argv[] = {program.data(), nullptr};
 

@@ -34,6 +34,8 @@
 #include <string>
 #include <vector>
 
+#include "child_environment.h"
+
 extern char** environ;
 
 namespace {
@@ -122,26 +124,6 @@ std::string firstLine(const fs::path& file) {
 }
 
 // ---- programs under measurement ---------------------------------------------------------
-
-std::vector<std::string> environmentWith(const std::vector<std::string>& settings) {
-    std::vector<std::string> result;
-    for (char** entry = environ; *entry; ++entry) {
-        std::string text = *entry;
-        bool replaced = std::any_of(settings.begin(), settings.end(), [&](const std::string& setting) {
-            return text.compare(0, setting.find('=') + 1, setting, 0, setting.find('=') + 1) == 0;
-        });
-        if (!replaced) result.push_back(text);
-    }
-    result.insert(result.end(), settings.begin(), settings.end());
-    return result;
-}
-
-std::vector<char*> pointersTo(std::vector<std::string>& strings) {
-    std::vector<char*> pointers;
-    for (std::string& s : strings) pointers.push_back(s.data());
-    pointers.push_back(nullptr);
-    return pointers;
-}
 
 // Starts `program` in `folder` with the probe loaded; its output goes to a file.
 Child spawnMeasured(const std::string& name, const fs::path& program, const fs::path& folder,

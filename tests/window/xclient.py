@@ -10,6 +10,8 @@
       its event pump, so each answer means one more pass of its loop has begun: after
       three, a pass that took events from the queue after the ping was sent has ended,
       and the pass after it has read the pointer.
+  xclient.py close WINDOW
+      Sends the window WM_DELETE_WINDOW, the message a window manager's close button sends.
 """
 import ctypes
 import select
@@ -117,6 +119,27 @@ def cover(x, y, width, height):
         next_event(display, time.monotonic() + 3600)
 
 
+def send_protocol_message(display, window, protocol, *values):
+    """A WM_PROTOCOLS client message, as a window manager sends it."""
+    event = XEvent()
+    event.xclient.type = CLIENT_MESSAGE
+    event.xclient.window = window
+    event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    event.xclient.format = 32
+    event.xclient.data[0] = x11.XInternAtom(display, protocol, 0)
+    for index, value in enumerate(values, start=1):
+        event.xclient.data[index] = value
+    x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+    x11.XFlush(display)
+
+
+def close(window):
+    display = open_display()
+    send_protocol_message(display, window, b"WM_DELETE_WINDOW", 0)  # 0: CurrentTime
+    x11.XSync(display, 0)
+    x11.XCloseDisplay(display)
+
+
 def ping(window, count, seconds):
     display = open_display()
     root = x11.XDefaultRootWindow(display)
@@ -125,16 +148,7 @@ def ping(window, count, seconds):
     x11.XSelectInput(display, root, SUBSTRUCTURE_NOTIFY_MASK)  # where the answers go
     deadline = time.monotonic() + seconds
     for stamp in range(1, count + 1):
-        event = XEvent()
-        event.xclient.type = CLIENT_MESSAGE
-        event.xclient.window = window
-        event.xclient.message_type = protocols
-        event.xclient.format = 32
-        event.xclient.data[0] = net_wm_ping
-        event.xclient.data[1] = stamp
-        event.xclient.data[2] = window
-        x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
-        x11.XFlush(display)
+        send_protocol_message(display, window, b"_NET_WM_PING", stamp, window)
         while True:
             answer = next_event(display, deadline)
             if answer is None:
@@ -150,6 +164,8 @@ def main():
     command = sys.argv[1] if len(sys.argv) > 1 else ""
     if command == "cover" and len(sys.argv) == 6:
         cover(*(int(value) for value in sys.argv[2:6]))
+    elif command == "close" and len(sys.argv) == 3:
+        close(int(sys.argv[2]))
     elif command == "ping" and len(sys.argv) == 5:
         ping(int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4]))
     else:
