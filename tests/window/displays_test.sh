@@ -54,7 +54,7 @@ for d in "${displays[@]}"; do
   read_origin "$id" || fail "$screen: window $id is gone"
   [ "$wx,$wy" = "$x,$y" ] || fail "$screen: the window's top-left is at ($wx, $wy), not ($x, $y)"
   wait_for 30 markers_right "$slack" || fail "$screen: $(cat "$why")"
-  kill "$demo_pid"
+  stop_demo
   echo "ok: $screen: opened at ($wx, $wy), pixels right${KOTARUN_PRESENT_PATH:+ (asked for $KOTARUN_PRESENT_PATH)}"
 done
 echo "PASS"

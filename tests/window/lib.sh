@@ -80,6 +80,13 @@ start_demo() {
   return 0
 }
 
+# stop_demo: ends the demo started last and waits until it has gone: its single-instance
+# lock goes with it, and the next program to start may find it still held before then.
+stop_demo() {
+  kill "$demo_pid" 2>/dev/null || true
+  wait_for_end "$demo_pid" 30
+}
+
 # window_of PID: prints the X window of the process once it is mapped. (A program may
 # replace its first window while it starts: ask only once it has presented a frame.)
 window_of() {
@@ -140,10 +147,15 @@ use_display() {
 
 take_shot() { import -window root -depth 8 "rgb:$shot" 2>/dev/null; }
 
+# Where the drawing area lies in the window: at its top-left, unless a test has made the
+# window larger (the frame is then shown centred in it).
+frame_x=0
+frame_y=0
+
 # pixel X Y: "r,g,b" of drawing-area pixel (X, Y) in the last screenshot
 pixel() {
   local r g b
-  read -r r g b < <(od -An -tu1 -j $((((wy + $2) * screen_width + wx + $1) * 3)) -N3 "$shot")
+  read -r r g b < <(od -An -tu1 -j $((((wy + frame_y + $2) * screen_width + wx + frame_x + $1) * 3)) -N3 "$shot")
   echo "$r,$g,$b"
 }
 
@@ -202,7 +214,7 @@ game_ended() { has_ended "$game_pid"; }
 # it shows its hover fill at (FILL_X, FILL_Y): a frame has read it there, and the screen
 # takes clicks.
 hover() {
-  xdotool mousemove $((wx + $1)) $((wy + $2))
+  xdotool mousemove $((wx + frame_x + $1)) $((wy + frame_y + $2))
   wait_for 20 filled "$3" "$4" || fail "$5: ($3, $4) under the cursor is $(pixel "$3" "$4"), not the hover fill"
 }
 
@@ -218,7 +230,7 @@ game_passes() {
 title_box() {
   local box
   box=$(convert -size "${screen_width}x$screen_height" -depth 8 "rgb:$shot" \
-    -crop "440x240+$((wx + 100))+$wy" +repage \
+    -crop "440x240+$((wx + frame_x + 100))+$((wy + frame_y))" +repage \
     -colorspace gray -threshold 50% -format '%@' info: 2>/dev/null || true)
   # %@ gives WxH+X+Y of the non-black area; an all-black band trims to nothing.
   if [[ "$box" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] && [ "${BASH_REMATCH[1]}" -gt 1 ]; then
@@ -257,7 +269,7 @@ filled() { take_shot && [ "$(pixel "$1" "$2")" = "$grey" ]; }
 click() {
   local x=$1 y=$2 fill_x=$3 fill_y=$4 outcome=$5 what=$6 hold
   for hold in 0.2 0.6 1.5; do
-    xdotool mousemove $((wx + x)) $((wy + y))
+    xdotool mousemove $((wx + frame_x + x)) $((wy + frame_y + y))
     if ! wait_for 20 filled "$fill_x" "$fill_y"; then
       "$outcome" && return 0  # an earlier click took effect after all
       fail "$what: ($fill_x, $fill_y) under the cursor is $(pixel "$fill_x" "$fill_y"), not the hover fill"

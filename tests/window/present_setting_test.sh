@@ -33,7 +33,7 @@ for c in "${cases[@]}"; do
       fail "'$setting' on $screen: stderr is: $(cat "$work/demo$index.err")"
     fi
   fi
-  kill "$demo_pid"
+  stop_demo
   echo "ok: '$setting' on $screen${line:+: $line}"
 done
 echo "PASS"

@@ -10,11 +10,8 @@
 #      where it is drawn leads to the help screen.
 # run on every present path
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/demo.sh"
 
-: "${KOTARUN:?KOTARUN must name the program}"
-
-white="255,255,255"
-grey="64,64,64"
 black="0,0,0"
 why="$work/why.txt"
 
@@ -66,14 +63,6 @@ shows_frame() {
   done
 }
 
-# The demo's reports of the pointer since the step began (see mouse_test.sh).
-mark=0
-begin_step() { mark=$(wc -l <"$work/demo.out"); }
-reported() {
-  awk -v from=$((mark + 1)) -v line="mouse $1 $2 0" 'NR >= from && $0 == line {seen = 1} END {exit !seen}' \
-    "$work/demo.out"
-}
-
 sizes=("641 480" "900 700" "640 480" "643 483" "600 400" "1000 500")
 for size in "${sizes[@]}"; do
   read -r width height <<<"$size"
@@ -85,67 +74,40 @@ for size in "${sizes[@]}"; do
     read -r x y <<<"$spot"
     begin_step
     xdotool mousemove $((wx + px + x)) $((wy + py + y))
-    wait_for 30 reported "$x" "$y" || fail "$width x $height: the pointer at frame ($x, $y) was not read there"
+    wait_for 30 reported "$x" "$y" 0 || fail "$width x $height: the pointer at frame ($x, $y) was not read there"
   done
   echo "ok: $width x $height shows the frame at ($px, $py), margins black, the pointer read through it"
 done
-kill "$demo_pid"
+stop_demo
 
 # ---- 2: the game ------------------------------------------------------------------------
 
-mkdir -p "$work/game" "$work/elsewhere"
-cp "$KOTARUN" "$work/game/kotarun"
-if [ -d "$(dirname "$KOTARUN")/sounds" ]; then
-  cp -r "$(dirname "$KOTARUN")/sounds" "$work/game/sounds"
-fi
-(cd "$work/elsewhere" && exec "$work/game/kotarun") >"$work/game.out" 2>"$work/game.err" &
-game_pid=$!
-started_pids+=("$game_pid")
-game_window=$(window_of "$game_pid")
+install_game
+start_game game
 expect_asked_path "$work/game.err"
-xdotool windowmove "$game_window" 0 0
-
-# Screens told apart as title_test.sh does, at the frame's place (px, py) in the window.
-frame_pixel() { pixel $((px + $1)) $((py + $2)); }
-on_title() { take_shot && [ "$(frame_pixel 589 310)" = "$white" ] && [ "$(frame_pixel 240 428)" != "$white" ]; }
-on_help() { take_shot && [ "$(frame_pixel 240 428)" = "$white" ] && [ "$(frame_pixel 589 310)" != "$white" ]; }
-filled() { take_shot && [ "$(frame_pixel "$1" "$2")" = "$grey" ]; }
-
-# click X Y FILL_X FILL_Y OUTCOME WHAT: as in title_test.sh, at frame positions: the
-# press waits for the hover fill (a frame has read the cursor there), and a click without
-# effect is made again, held longer.
-click() {
-  local x=$1 y=$2 fill_x=$3 fill_y=$4 outcome=$5 what=$6 hold
-  for hold in 0.2 0.6 1.5; do
-    xdotool mousemove $((wx + px + x)) $((wy + py + y))
-    if ! wait_for 20 filled "$fill_x" "$fill_y"; then
-      "$outcome" && return 0
-      fail "$what: ($fill_x, $fill_y) under the cursor is $(frame_pixel "$fill_x" "$fill_y"), not the hover fill"
-    fi
-    xdotool mousedown 1
-    sleep "$hold"  # how long the button is held; the outcome is polled for below
-    xdotool mouseup 1
-    wait_for 15 "$outcome" && return 0
-  done
-  fail "$what: no effect after three clicks"
+xdotool windowmove "$window" 0 0
+# in_place W H: the game's window made W x H; the drawing area read where it is placed.
+in_place() {
+  resize "$window" "$1" "$2"
+  place "$1" "$2"
+  frame_x=$px
+  frame_y=$py
 }
 
-resize "$game_window" 640 480
-place 640 480
+in_place 640 480
 wait_for 60 on_title || fail "the game showed no title"
-resize "$game_window" 641 480
-resize "$game_window" 640 480
+in_place 641 480
+in_place 640 480
 # The picture still changes: the cursor over "開始" fills it.
 xdotool mousemove $((wx + 320)) $((wy + 312))
-wait_for 20 filled 252 294 || fail "after 641 x 480 and back, \"開始\" under the cursor is $(frame_pixel 252 294)"
+wait_for 20 filled 252 294 || fail "after 641 x 480 and back, \"開始\" under the cursor is $(pixel 252 294)"
 echo "ok: resized to 641 x 480 and back, the game keeps drawing"
 
-resize "$game_window" 900 700
-place 900 700
+in_place 900 700
 wait_for 30 on_title || fail "900 x 700: no title at ($px, $py)"
 for spot in "-130 -110" "769 589" "-1 240" "640 240"; do
   read -r x y <<<"$spot"
-  [ "$(frame_pixel "$x" "$y")" = "$black" ] || fail "900 x 700: margin at frame ($x, $y) is $(frame_pixel "$x" "$y")"
+  [ "$(pixel "$x" "$y")" = "$black" ] || fail "900 x 700: margin at frame ($x, $y) is $(pixel "$x" "$y")"
 done
 # "説明" [49, 288, 196, 336]; on the help screen (122, 312) is outside "戻る".
 click 122 312 55 294 on_help "\"説明\" in a 900 x 700 window"
