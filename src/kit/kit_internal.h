@@ -103,11 +103,10 @@ bool kitX11PointerMayHaveMoved();
 // of another kind.
 bool kitX11ImageOpen(SDL_Window* window, std::uint32_t* pixels);
 // Sends the rows that changed since the last call (all of them, and the black margins
-// around them, after kitX11ImageRepaint or when the window's size changed) to their place
-// in a window of that size (kitPlaceFrame), and flushes; no reply is awaited.
-void kitX11ImageShow(int windowWidth, int windowHeight);
-// After an event that may have cost the window its contents: the next show sends all.
-void kitX11ImageRepaint();
+// around them, when `whole`: the window may have lost its contents or changed its size)
+// to their place in a window of that size (kitPlaceFrame), and flushes; no reply is
+// awaited. The first show after kitX11ImageOpen must be whole.
+void kitX11ImageShow(int windowWidth, int windowHeight, bool whole);
 // Before the window goes.
 void kitX11ImageClose();
 // Sets WM_NAME, which SDL types STRING but fills with UTF-8, to the caption in a form

@@ -453,10 +453,7 @@ int kitProcessMessages() {
         if (event.type == SDL_QUIT) windowClosed = true;
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)
             windowClosed = true;
-        if (event.type == SDL_WINDOWEVENT) {  // exposed, shown, restored, resized...
-            kitX11ImageRepaint();
-            wholeWindowOwed = true;
-        }
+        if (event.type == SDL_WINDOWEVENT) wholeWindowOwed = true;  // exposed, shown, restored, resized...
     }
     placeFrame();
     if (pointerEvents) kitPointerMayHaveMoved();
@@ -467,7 +464,7 @@ int kitProcessMessages() {
 void kitShowFrame() {
     if (!outputOpen) return;
     switch (output) {
-        case KitFrameOutput::xPutImage: kitX11ImageShow(windowWidth, windowHeight); break;
+        case KitFrameOutput::xPutImage: kitX11ImageShow(windowWidth, windowHeight, wholeWindowOwed); break;
         case KitFrameOutput::windowSurface: showOnWindowSurface(); break;
         case KitFrameOutput::openGl: showThroughRenderer(); break;
     }
@@ -479,12 +476,8 @@ int kitPresent() {
     // A window nobody can see is sent nothing (drawing it would cost as much as a seen
     // one, more on the CPU's OpenGL); once it shows again it is painted whole.
     bool unseen = windowUnseen();
-    if (unseen) {
-        kitX11ImageRepaint();
-        wholeWindowOwed = true;
-    } else {
-        kitShowFrame();
-    }
+    if (unseen) wholeWindowOwed = true;
+    else kitShowFrame();
     if (!firstFrameShown) startWhatTheFirstFrameNeedNotWaitFor();
     firstFrameShown = true;
     kitInkMeasuredGlyphs(kitGlyphInkFrameMicroseconds);  // in what the frame left spare

@@ -8,8 +8,8 @@
 //
 // Only the band of rows that changed since the last frame is sent: a still screen costs
 // a comparison and no traffic. The whole frame, and the black margins around it in a
-// window larger than the frame, go again after anything that may have lost the window's
-// contents (kitX11ImageRepaint) and whenever the window's size changes.
+// window larger than the frame, go again when the window asks for it (after anything that
+// may have lost its contents, and whenever its size changes).
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -32,9 +32,7 @@ XImage* image = nullptr;
 
 // What the window shows: the rows last sent.
 std::uint32_t shownPixels[framePixelCount];
-bool wholeFrameOwed = true;
 const std::uint32_t* framePixels = nullptr;
-int shownWidth = 0, shownHeight = 0;  // the window's size the last frame went to
 
 // For a visual that does not take the frame's words as they are: each 8-bit channel's
 // value as that visual's pixel bits, the bits no channel uses (alpha of depth 32) set,
@@ -143,17 +141,14 @@ bool kitX11ImageOpen(SDL_Window* window, std::uint32_t* pixels) {
     image = made;
     framePixels = pixels;
     converting = !asTheyAre;
-    wholeFrameOwed = true;
-    shownWidth = shownHeight = 0;
     gc = XCreateGC(display, target, 0, nullptr);
     return true;
 }
 
-void kitX11ImageShow(int windowWidth, int windowHeight) {
+void kitX11ImageShow(int windowWidth, int windowHeight, bool whole) {
     if (!image) return;
-    if (windowWidth != shownWidth || windowHeight != shownHeight) wholeFrameOwed = true;
     int first = 0, last = kitScreenHeight - 1;
-    if (!wholeFrameOwed) {
+    if (!whole) {
         while (first <= last && rowShown(first)) ++first;
         if (first > last) return;
         while (rowShown(last)) --last;
@@ -167,12 +162,7 @@ void kitX11ImageShow(int windowWidth, int windowHeight) {
     const KitFramePlace at = kitPlaceFrame(windowWidth, windowHeight);
     XPutImage(display, target, gc, image, 0, first, at.x, at.y + first, kitScreenWidth, static_cast<unsigned>(rows));
     XFlush(display);
-    wholeFrameOwed = false;
-    shownWidth = windowWidth;
-    shownHeight = windowHeight;
 }
-
-void kitX11ImageRepaint() { wholeFrameOwed = true; }
 
 void kitX11ImageClose() {
     if (gc) XFreeGC(display, gc);

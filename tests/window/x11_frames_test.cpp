@@ -142,8 +142,13 @@ TEST_F(X11Frames, OnlyChangedRowsAreSent) {
     EXPECT_EQ(sentBands[0].top, 100);
     EXPECT_EQ(sentBands[0].height, 31);
 
+    // A window event (here: exposed) may have cost the window its contents: all is sent.
     sentBands.clear();
-    kitX11ImageRepaint();
+    SDL_Event exposed {};
+    exposed.type = SDL_WINDOWEVENT;
+    exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+    exposed.window.windowID = SDL_GetWindowID(kitWindow());
+    ASSERT_EQ(SDL_PushEvent(&exposed), 1);
     frame();
     ASSERT_EQ(sentBands.size(), 1u);
     EXPECT_EQ(sentBands[0].top, 0);
