@@ -28,10 +28,9 @@
 namespace {
 
 struct Path {
-    const char* setting;   // KOTARUN_PRESENT_PATH
-    const char* renderer;  // kitRendererName once open
+    const char* setting;  // KOTARUN_PRESENT_PATH, and kitPresentPathInUse once open
 };
-constexpr Path paths[] = {{"opengl", "opengl"}, {"xputimage", "x11 image"}, {"surface", "window surface"}};
+constexpr Path paths[] = {{"opengl"}, {"xputimage"}, {"surface"}};
 
 const Path* openPath = nullptr;
 
@@ -44,8 +43,9 @@ bool openKit(const Path& path) {
     kitSetWindowTitle("kotarun present bench");
     if (kitInit() != 0) return false;
     openPath = &path;
-    std::printf("%s: renderer %s, vsync %s\n", path.setting, kitRendererName(), kitRendererHasVsync() ? "on" : "off");
-    return std::strcmp(kitRendererName(), path.renderer) == 0;
+    std::printf("%s: present path %s, vsync %s\n", path.setting, kitPresentPathInUse(),
+                kitRendererHasVsync() ? "on" : "off");
+    return std::strcmp(kitPresentPathInUse(), path.setting) == 0;
 }
 
 void clearFrame() {
@@ -77,7 +77,7 @@ void presentPath(benchmark::State& state, const Path* path) {
         kitProcessMessages();
         kitShowFrame();
     }
-    state.SetLabel(kitRendererName());
+    state.SetLabel(kitPresentPathInUse());
 }
 
 // The same frame again, as on a still screen.
@@ -89,7 +89,7 @@ void presentUnchanged(benchmark::State& state, const Path* path) {
         kitProcessMessages();
         kitShowFrame();
     }
-    state.SetLabel(kitRendererName());
+    state.SetLabel(kitPresentPathInUse());
 }
 
 ::Window kitXWindow() {
@@ -140,7 +140,7 @@ void idleWindow(benchmark::State& state, const Path* path, bool iconified) {
         state.counters["frames_per_second"] = frames / wall;
     }
     if (iconified) setIconified(false);
-    state.SetLabel(kitRendererName());
+    state.SetLabel(kitPresentPathInUse());
 }
 
 }  // namespace

@@ -16,9 +16,9 @@ union SDL_Event;
 SDL_Window* kitWindow();
 // Uploads the frame buffer and shows it, without pacing: the cost kitPresent pays per frame.
 void kitShowFrame();
-// What carries frames to the window: an SDL renderer's name ("opengl", ...), "x11 image"
-// or "window surface"; and whether it waits for vsync.
-const char* kitRendererName();
+// The name of the present path frames reach the window by (kitPresentPathName), or
+// "none" while no window is open; and whether it waits for vsync.
+const char* kitPresentPathInUse();
 bool kitRendererHasVsync();
 // Where the frame's top-left pixel lies in the window's pixels. The pointer is read
 // through the same placement, so that a click lands on what is shown under it.
@@ -26,41 +26,40 @@ void kitFrameOrigin(int& x, int& y);
 
 // ---- present path (kit_present_path.cpp) ------------------------------------------
 
+// The ways a frame can reach the window, each named as the setting KOTARUN_PRESENT_PATH
+// names it (kitPresentPathName).
 enum class KitPresentPath {
-    glRenderer,    // an OpenGL renderer with vsync, on a graphics driver
-    windowPixels,  // the frame copied into the window's own pixels
+    openGl,     // "opengl": SDL's OpenGL renderer, with vsync
+    xPutImage,  // "xputimage": PutImage on SDL's X connection (kit_x11_image.cpp)
+    surface,    // "surface": the frame copied into the window's own pixels: on Wayland
+                // shared-memory buffers of the kit's (kit_wayland_buffers.cpp), elsewhere
+                // SDL's window surface
 };
+const char* kitPresentPathName(KitPresentPath path);
 struct KitDisplayFacts {
     bool x11 = false;                  // SDL shows its windows on an X server
     bool serverRendersDirect = false;  // that server offers DRI2 or DRI3
     bool renderNode = false;           // a graphics render node (/dev/dri/renderD*) this user may open
     bool softwareGlAsked = false;      // the environment asks Mesa for its CPU rasteriser
 };
-// Once in kitInit, before the window shows: the renderer only where a driver renders.
+// The automatic choice, made before any OpenGL is loaded: the renderer only where a
+// driver renders; else the window's own pixels, by PutImage on X11, else the surface path.
 KitPresentPath kitChoosePresentPath(const KitDisplayFacts& facts);
 // From LIBGL_ALWAYS_SOFTWARE and GALLIUM_DRIVER (either may be null).
 bool kitSoftwareGlAsked(const char* libGlAlwaysSoftware, const char* galliumDriver);
 bool kitHasRenderNode();
 
-// The ways a frame can reach the window, each named as the setting KOTARUN_PRESENT_PATH
-// names it.
-enum class KitFrameOutput {
-    openGl,         // "opengl": SDL's OpenGL renderer
-    xPutImage,      // "xputimage": PutImage on SDL's X connection (kit_x11_image.cpp)
-    windowSurface,  // "surface": SDL's window surface
-};
-const char* kitFrameOutputName(KitFrameOutput output);
-// The ways to try, in order.
-struct KitFrameOutputPlan {
-    KitFrameOutput tries[3] {};
+// The paths to try, in order.
+struct KitPresentPlan {
+    KitPresentPath tries[3] {};
     int count = 0;
-    bool asked = false;           // tries[0] is the way the setting named
+    bool asked = false;           // tries[0] is the path the setting named
     bool settingUnknown = false;  // the setting names none: the automatic order alone
 };
-// `setting` is KOTARUN_PRESENT_PATH (null or empty: unset). The way it names first, then
+// `setting` is KOTARUN_PRESENT_PATH (null or empty: unset). The path it names first, then
 // the automatic order without it: the renderer where kitChoosePresentPath picks it, then
-// PutImage (on X11 only), then the window surface.
-KitFrameOutputPlan kitPlanFrameOutputs(const char* setting, const KitDisplayFacts& facts);
+// PutImage (on X11 only), then the surface path, which opens on every display.
+KitPresentPlan kitPlanPresentPaths(const char* setting, const KitDisplayFacts& facts);
 
 // ---- where the frame lies (kit_frame_place.cpp) ------------------------------------
 //
@@ -117,6 +116,20 @@ void kitX11SetWindowName(SDL_Window* window, const char* shiftJisCaption);
 // false when it holds a character that has no place there (such as code page 932's
 // own additions).
 bool kitShiftJisToCompoundText(const char* text, std::string& out);
+
+// ---- Wayland (kit_wayland_buffers.cpp) ----------------------------------------------
+
+// Frames into `window` through shared-memory buffers of the kit's own attached to SDL's
+// wl_surface, read from `pixels` (the frame buffer). False, with nothing held, when the
+// window is not a Wayland one or the compositor offers no wl_shm.
+bool kitWaylandBuffersOpen(SDL_Window* window, const std::uint32_t* pixels);
+// Commits the rows that changed since the last commit, damaging only those (all of
+// them, and the black margins around them, when `whole`), in buffers of the window's
+// size with the frame placed as kitPlaceFrame says. Nothing is sent while the compositor
+// still holds every buffer: the next call sends what is owed then. Never waits.
+void kitWaylandBuffersShow(int windowWidth, int windowHeight, bool whole);
+// Before the window goes.
+void kitWaylandBuffersClose();
 
 // ---- icon (kit_icon.cpp, and the icon file embedded by the build) ---------------
 

@@ -23,10 +23,11 @@ bool kitSoftwareGlAsked(const char* libGlAlwaysSoftware, const char* galliumDriv
 }
 
 KitPresentPath kitChoosePresentPath(const KitDisplayFacts& facts) {
-    if (!facts.renderNode || facts.softwareGlAsked) return KitPresentPath::windowPixels;
+    const KitPresentPath windowPixels = facts.x11 ? KitPresentPath::xPutImage : KitPresentPath::surface;
+    if (!facts.renderNode || facts.softwareGlAsked) return windowPixels;
     // An X server without DRI (Xvfb, a remote display) hands OpenGL to the CPU anyway.
-    if (facts.x11 && !facts.serverRendersDirect) return KitPresentPath::windowPixels;
-    return KitPresentPath::glRenderer;
+    if (facts.x11 && !facts.serverRendersDirect) return windowPixels;
+    return KitPresentPath::openGl;
 }
 
 bool kitHasRenderNode() {
@@ -39,34 +40,34 @@ bool kitHasRenderNode() {
     return any;
 }
 
-const char* kitFrameOutputName(KitFrameOutput output) {
-    switch (output) {
-        case KitFrameOutput::openGl: return "opengl";
-        case KitFrameOutput::xPutImage: return "xputimage";
-        case KitFrameOutput::windowSurface: return "surface";
+const char* kitPresentPathName(KitPresentPath path) {
+    switch (path) {
+        case KitPresentPath::openGl: return "opengl";
+        case KitPresentPath::xPutImage: return "xputimage";
+        case KitPresentPath::surface: return "surface";
     }
     return "?";
 }
 
-KitFrameOutputPlan kitPlanFrameOutputs(const char* setting, const KitDisplayFacts& facts) {
-    KitFrameOutputPlan plan;
-    auto add = [&plan](KitFrameOutput output) {
+KitPresentPlan kitPlanPresentPaths(const char* setting, const KitDisplayFacts& facts) {
+    KitPresentPlan plan;
+    auto add = [&plan](KitPresentPath path) {
         for (int i = 0; i < plan.count; ++i)
-            if (plan.tries[i] == output) return;
-        plan.tries[plan.count++] = output;
+            if (plan.tries[i] == path) return;
+        plan.tries[plan.count++] = path;
     };
     if (setting && *setting) {
         bool named = false;
-        for (KitFrameOutput output : {KitFrameOutput::openGl, KitFrameOutput::xPutImage, KitFrameOutput::windowSurface})
-            if (std::strcmp(setting, kitFrameOutputName(output)) == 0) {
-                add(output);
+        for (KitPresentPath path : {KitPresentPath::openGl, KitPresentPath::xPutImage, KitPresentPath::surface})
+            if (std::strcmp(setting, kitPresentPathName(path)) == 0) {
+                add(path);
                 named = true;
             }
         plan.asked = named;
         plan.settingUnknown = !named;
     }
-    if (kitChoosePresentPath(facts) == KitPresentPath::glRenderer) add(KitFrameOutput::openGl);
-    if (facts.x11) add(KitFrameOutput::xPutImage);
-    add(KitFrameOutput::windowSurface);
+    if (kitChoosePresentPath(facts) == KitPresentPath::openGl) add(KitPresentPath::openGl);
+    if (facts.x11) add(KitPresentPath::xPutImage);
+    add(KitPresentPath::surface);
     return plan;
 }

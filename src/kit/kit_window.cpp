@@ -37,12 +37,13 @@ std::string captionShiftJis;  // as the game gave it
 int iconResourceId = 0;       // 0: none asked for
 
 SDL_Window* window = nullptr;
-// How frames reach the window (kitPlanFrameOutputs); `outputOpen` once one is.
-KitFrameOutput output = KitFrameOutput::xPutImage;
-bool outputOpen = false;
+// How frames reach the window (kitPlanPresentPaths); `pathOpen` once one is.
+KitPresentPath path = KitPresentPath::xPutImage;
+bool pathOpen = false;
 SDL_Renderer* renderer = nullptr;       // openGl
 SDL_Texture* frameTexture = nullptr;
-SDL_Surface* windowSurface = nullptr;   // windowSurface: SDL's, fetched anew on every frame
+bool waylandBuffers = false;            // surface, on Wayland: the kit's own buffers
+SDL_Surface* windowSurface = nullptr;   // surface, elsewhere: SDL's, fetched anew on every frame
 // The window's size as SDL last told it, where the frame lies in it, and whether the
 // window may have lost what was shown (a window event, a new surface, a hidden spell):
 // then margins and frame are painted whole.
@@ -124,10 +125,12 @@ bool rendersOnSoftwareOpenGl(SDL_Renderer* candidate) {
     return false;
 }
 
-bool onX11() {
+bool onVideoDriver(const char* name) {
     const char* driver = SDL_GetCurrentVideoDriver();
-    return driver && std::strcmp(driver, "x11") == 0;
+    return driver && std::strcmp(driver, name) == 0;
 }
+
+bool onX11() { return onVideoDriver("x11"); }
 
 KitDisplayFacts readDisplayFacts() {
     KitDisplayFacts facts;
@@ -169,37 +172,47 @@ bool openRenderer(bool askedByName) {
     return false;
 }
 
-bool openFrameOutput(KitFrameOutput way, bool askedByName) {
+// The window's own pixels: on Wayland, which has no framebuffer for SDL to hand out,
+// buffers of the kit's; elsewhere SDL's window surface, on X11 its framebuffer rather
+// than a texture. (Should the kit's buffers not open on Wayland, SDL's surface there is
+// a texture of a renderer.)
+bool openSurface() {
+    const bool wayland = onVideoDriver("wayland");
+    waylandBuffers = wayland && kitWaylandBuffersOpen(window, kitFramePixels());
+    if (waylandBuffers) return true;
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, wayland ? "1" : "0");
+    windowSurface = SDL_GetWindowSurface(window);
+    return windowSurface != nullptr;
+}
+
+bool openPresentPath(KitPresentPath way, bool askedByName) {
     switch (way) {
-        case KitFrameOutput::openGl: return openRenderer(askedByName);
-        case KitFrameOutput::xPutImage: return kitX11ImageOpen(window, kitFramePixels());
-        case KitFrameOutput::windowSurface:
-            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // the X framebuffer, not a texture
-            windowSurface = SDL_GetWindowSurface(window);
-            return windowSurface != nullptr;
+        case KitPresentPath::openGl: return openRenderer(askedByName);
+        case KitPresentPath::xPutImage: return kitX11ImageOpen(window, kitFramePixels());
+        case KitPresentPath::surface: return openSurface();
     }
     return false;
 }
 
-// The way KOTARUN_PRESENT_PATH names, else (or when it cannot open here) the automatic
+// The path KOTARUN_PRESENT_PATH names, else (or when it cannot open here) the automatic
 // order: an OpenGL renderer where a driver renders; without one, the frame goes into the
-// window's own pixels, on X11 straight to the server, elsewhere through SDL's window surface.
-bool openFrameOutputs(const KitDisplayFacts& facts) {
+// window's own pixels, on X11 straight to the server, elsewhere by the surface path.
+bool openPresentPaths(const KitDisplayFacts& facts) {
     const char* setting = std::getenv("KOTARUN_PRESENT_PATH");
-    KitFrameOutputPlan plan = kitPlanFrameOutputs(setting, facts);
+    KitPresentPlan plan = kitPlanPresentPaths(setting, facts);
     if (plan.settingUnknown)
         std::fprintf(stderr, "%s: KOTARUN_PRESENT_PATH=%s names no present path (opengl, xputimage or surface); "
                      "choosing one automatically\n", programName(), setting);
     for (int i = 0; i < plan.count; ++i) {
         bool asked = plan.asked && i == 0;
-        if (openFrameOutput(plan.tries[i], asked)) {
-            output = plan.tries[i];
-            outputOpen = true;
+        if (openPresentPath(plan.tries[i], asked)) {
+            path = plan.tries[i];
+            pathOpen = true;
             return true;
         }
         if (asked)
             std::fprintf(stderr, "%s: the present path %s (KOTARUN_PRESENT_PATH) cannot open on this display; "
-                         "choosing one automatically\n", programName(), kitFrameOutputName(plan.tries[i]));
+                         "choosing one automatically\n", programName(), kitPresentPathName(plan.tries[i]));
     }
     return false;
 }
@@ -228,8 +241,10 @@ bool showsOnADisplay() {
 
 void closeWindow() {
     kitX11ImageClose();
+    kitWaylandBuffersClose();
     kitX11Close();
-    outputOpen = false;
+    pathOpen = false;
+    waylandBuffers = false;
     if (frameTexture) SDL_DestroyTexture(frameTexture);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
@@ -341,13 +356,7 @@ void kitFrameOrigin(int& x, int& y) {
     y = framePlace.y;
 }
 
-const char* kitRendererName() {
-    if (!outputOpen) return "none";
-    if (output == KitFrameOutput::xPutImage) return "x11 image";
-    if (output == KitFrameOutput::windowSurface) return "window surface";
-    SDL_RendererInfo info {};
-    return renderer && SDL_GetRendererInfo(renderer, &info) == 0 ? info.name : "none";
-}
+const char* kitPresentPathInUse() { return pathOpen ? kitPresentPathName(path) : "none"; }
 
 bool kitRendererHasVsync() {
     SDL_RendererInfo info {};
@@ -408,7 +417,7 @@ int kitInit() {
                               kitScreenHeight, SDL_WINDOW_HIDDEN);
     if (!window) return failInit("cannot open a window");
     applyIcon();
-    if (!openFrameOutputs(readDisplayFacts())) return failInit("cannot draw into the window");
+    if (!openPresentPaths(readDisplayFacts())) return failInit("cannot draw into the window");
     kitX11SetWindowName(window, captionShiftJis.c_str());  // after SDL's last word on it
     windowWidth = windowHeight = -1;
     placeFrame();
@@ -462,17 +471,22 @@ int kitProcessMessages() {
 }
 
 void kitShowFrame() {
-    if (!outputOpen) return;
-    switch (output) {
-        case KitFrameOutput::xPutImage: kitX11ImageShow(windowWidth, windowHeight, wholeWindowOwed); break;
-        case KitFrameOutput::windowSurface: showOnWindowSurface(); break;
-        case KitFrameOutput::openGl: showThroughRenderer(); break;
+    if (!pathOpen) return;
+    switch (path) {
+        case KitPresentPath::xPutImage: kitX11ImageShow(windowWidth, windowHeight, wholeWindowOwed); break;
+        case KitPresentPath::surface:
+            if (waylandBuffers)
+                kitWaylandBuffersShow(windowWidth, windowHeight, wholeWindowOwed);
+            else
+                showOnWindowSurface();
+            break;
+        case KitPresentPath::openGl: showThroughRenderer(); break;
     }
     wholeWindowOwed = false;
 }
 
 int kitPresent() {
-    if (!outputOpen) return 0;
+    if (!pathOpen) return 0;
     // A window nobody can see is sent nothing (drawing it would cost as much as a seen
     // one, more on the CPU's OpenGL); once it shows again it is painted whole.
     bool unseen = windowUnseen();

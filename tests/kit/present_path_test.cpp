@@ -18,14 +18,14 @@ TEST(PresentPath, RendererOnlyWhereADriverRenders) {
     };
     using enum KitPresentPath;
     const Case cases[] = {
-        {"X server with DRI and a render node", {true, true, true, false}, glRenderer},
-        {"Wayland with a render node", {false, false, true, false}, glRenderer},
-        {"Xvfb on a machine with a GPU", {true, false, true, false}, windowPixels},
-        {"X server with DRI, no render node", {true, true, false, false}, windowPixels},
-        {"no GPU at all (Xvfb)", {true, false, false, false}, windowPixels},
-        {"Wayland without a render node", {false, false, false, false}, windowPixels},
-        {"software OpenGL asked for on X", {true, true, true, true}, windowPixels},
-        {"software OpenGL asked for on Wayland", {false, false, true, true}, windowPixels},
+        {"X server with DRI and a render node", {true, true, true, false}, openGl},
+        {"Wayland with a render node", {false, false, true, false}, openGl},
+        {"Xvfb on a machine with a GPU", {true, false, true, false}, xPutImage},
+        {"X server with DRI, no render node", {true, true, false, false}, xPutImage},
+        {"no GPU at all (Xvfb)", {true, false, false, false}, xPutImage},
+        {"Wayland without a render node", {false, false, false, false}, surface},
+        {"software OpenGL asked for on X", {true, true, true, true}, xPutImage},
+        {"software OpenGL asked for on Wayland", {false, false, true, true}, surface},
     };
     for (const Case& c : cases) EXPECT_EQ(kitChoosePresentPath(c.facts), c.expected) << c.machine;
 }
@@ -59,31 +59,31 @@ TEST(PresentPath, TheSettingNamesTheWayTriedFirst) {
         const char* setting;
         bool driverMachine;  // else Xvfb without a GPU
         bool x11;
-        std::vector<KitFrameOutput> expected;
+        std::vector<KitPresentPath> expected;
         bool asked, unknown;
     };
-    using enum KitFrameOutput;
+    using enum KitPresentPath;
     const Case cases[] = {
-        {nullptr, false, true, {xPutImage, windowSurface}, false, false},
-        {"", false, true, {xPutImage, windowSurface}, false, false},
-        {nullptr, true, true, {openGl, xPutImage, windowSurface}, false, false},
-        {nullptr, true, false, {openGl, windowSurface}, false, false},
-        {nullptr, false, false, {windowSurface}, false, false},
-        {"opengl", false, true, {openGl, xPutImage, windowSurface}, true, false},
-        {"opengl", true, true, {openGl, xPutImage, windowSurface}, true, false},
-        {"xputimage", false, true, {xPutImage, windowSurface}, true, false},
-        {"xputimage", true, true, {xPutImage, openGl, windowSurface}, true, false},
-        {"xputimage", true, false, {xPutImage, openGl, windowSurface}, true, false},
-        {"surface", false, true, {windowSurface, xPutImage}, true, false},
-        {"surface", true, true, {windowSurface, openGl, xPutImage}, true, false},
-        {"OpenGL", false, true, {xPutImage, windowSurface}, false, true},
-        {"gl", true, true, {openGl, xPutImage, windowSurface}, false, true},
-        {" surface", false, true, {xPutImage, windowSurface}, false, true},
+        {nullptr, false, true, {xPutImage, surface}, false, false},
+        {"", false, true, {xPutImage, surface}, false, false},
+        {nullptr, true, true, {openGl, xPutImage, surface}, false, false},
+        {nullptr, true, false, {openGl, surface}, false, false},
+        {nullptr, false, false, {surface}, false, false},
+        {"opengl", false, true, {openGl, xPutImage, surface}, true, false},
+        {"opengl", true, true, {openGl, xPutImage, surface}, true, false},
+        {"xputimage", false, true, {xPutImage, surface}, true, false},
+        {"xputimage", true, true, {xPutImage, openGl, surface}, true, false},
+        {"xputimage", true, false, {xPutImage, openGl, surface}, true, false},
+        {"surface", false, true, {surface, xPutImage}, true, false},
+        {"surface", true, true, {surface, openGl, xPutImage}, true, false},
+        {"OpenGL", false, true, {xPutImage, surface}, false, true},
+        {"gl", true, true, {openGl, xPutImage, surface}, false, true},
+        {" surface", false, true, {xPutImage, surface}, false, true},
     };
     for (const Case& c : cases) {
         KitDisplayFacts facts {c.x11, c.driverMachine && c.x11, c.driverMachine, false};
-        KitFrameOutputPlan plan = kitPlanFrameOutputs(c.setting, facts);
-        std::vector<KitFrameOutput> tries(plan.tries, plan.tries + plan.count);
+        KitPresentPlan plan = kitPlanPresentPaths(c.setting, facts);
+        std::vector<KitPresentPath> tries(plan.tries, plan.tries + plan.count);
         std::string what = std::string(c.setting ? c.setting : "(unset)") + (c.driverMachine ? ", driver" : ", no driver") +
                            (c.x11 ? ", X11" : ", not X11");
         EXPECT_EQ(tries, c.expected) << what;
@@ -93,10 +93,10 @@ TEST(PresentPath, TheSettingNamesTheWayTriedFirst) {
 }
 
 TEST(PresentPath, EachWayIsNamedAsTheSettingNamesIt) {
-    for (KitFrameOutput output : {KitFrameOutput::openGl, KitFrameOutput::xPutImage, KitFrameOutput::windowSurface}) {
-        KitFrameOutputPlan plan = kitPlanFrameOutputs(kitFrameOutputName(output), KitDisplayFacts {});
+    for (KitPresentPath path : {KitPresentPath::openGl, KitPresentPath::xPutImage, KitPresentPath::surface}) {
+        KitPresentPlan plan = kitPlanPresentPaths(kitPresentPathName(path), KitDisplayFacts {});
         ASSERT_GE(plan.count, 1);
-        EXPECT_EQ(plan.tries[0], output) << kitFrameOutputName(output);
+        EXPECT_EQ(plan.tries[0], path) << kitPresentPathName(path);
         EXPECT_TRUE(plan.asked);
     }
 }

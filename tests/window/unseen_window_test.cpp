@@ -75,8 +75,7 @@ void keepLoadedLibrariesLoaded() {
 }
 
 struct Path {
-    const char* setting;   // KOTARUN_PRESENT_PATH
-    const char* renderer;  // kitRendererName once open
+    const char* setting;  // KOTARUN_PRESENT_PATH, and kitPresentPathInUse once open
 };
 
 class UnseenWindow : public testing::TestWithParam<Path> {
@@ -133,7 +132,7 @@ protected:
 };
 
 TEST_P(UnseenWindow, IsSentNothingAndPaintedWholeWhenItShowsAgain) {
-    ASSERT_STREQ(kitRendererName(), GetParam().renderer);
+    ASSERT_STREQ(kitPresentPathInUse(), GetParam().setting);
     std::uint32_t* pixels = kitFramePixels();
     std::memset(pixels, 0, sizeof(std::uint32_t) * kitScreenWidth * kitScreenHeight);
     pixels[240 * kitScreenWidth + 320] = 0x0000FF;
@@ -174,8 +173,7 @@ TEST_P(UnseenWindow, IsSentNothingAndPaintedWholeWhenItShowsAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPresentPath, UnseenWindow,
-                         testing::Values(Path {"opengl", "opengl"}, Path {"xputimage", "x11 image"},
-                                         Path {"surface", "window surface"}),
+                         testing::Values(Path {"opengl"}, Path {"xputimage"}, Path {"surface"}),
                          [](const testing::TestParamInfo<Path>& info) { return std::string(info.param.setting); });
 
 }  // namespace

@@ -51,7 +51,7 @@ protected:
     static void SetUpTestSuite() {
         kitSetWindowTitle("kotarun x11 frames test");
         ASSERT_EQ(kitInit(), 0);
-        ASSERT_STREQ(kitRendererName(), "x11 image") << "this machine renders with a driver";
+        ASSERT_STREQ(kitPresentPathInUse(), "xputimage") << "this machine renders with a driver";
         other = XOpenDisplay(nullptr);
         ASSERT_NE(other, nullptr);
     }
