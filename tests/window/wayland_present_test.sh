@@ -9,15 +9,16 @@
 source "$(dirname "$0")/lib.sh"
 
 : "${KOTARUN:?KOTARUN must name the program}"
-command -v sway >/dev/null && command -v grim >/dev/null && command -v swaymsg >/dev/null ||
-  fail "sway, swaymsg and grim are needed (scripts/install-deps test)"
+for needed in sway swaymsg grim; do
+  command -v "$needed" >/dev/null || fail "$needed is needed (scripts/install-deps test)"
+done
 
 install_game
 as_user=()
 if [ "$(id -u)" -eq 0 ]; then
   as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-  chmod a+rx "$work" "$work/game" "$work/game/sounds" 2>/dev/null || true
-  chmod -R a+rX "$work/game"
+  chmod a+rx "$work"
+  chmod -R a+rX "$work/game" "$work/elsewhere"
 fi
 
 # ---- the reference: the title as the X11 frame shows it ------------------------------
