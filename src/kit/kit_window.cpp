@@ -38,7 +38,7 @@ int iconResourceId = 0;       // 0: none asked for
 
 SDL_Window* window = nullptr;
 // How frames reach the window (kitPlanPresentPaths); `pathOpen` once one is.
-KitPresentPath path = KitPresentPath::xPutImage;
+KitPresentPath presentPath = KitPresentPath::xPutImage;
 bool pathOpen = false;
 SDL_Renderer* renderer = nullptr;       // openGl
 SDL_Texture* frameTexture = nullptr;
@@ -206,7 +206,7 @@ bool openPresentPaths(const KitDisplayFacts& facts) {
     for (int i = 0; i < plan.count; ++i) {
         bool asked = plan.asked && i == 0;
         if (openPresentPath(plan.tries[i], asked)) {
-            path = plan.tries[i];
+            presentPath = plan.tries[i];
             pathOpen = true;
             return true;
         }
@@ -356,7 +356,7 @@ void kitFrameOrigin(int& x, int& y) {
     y = framePlace.y;
 }
 
-const char* kitPresentPathInUse() { return pathOpen ? kitPresentPathName(path) : "none"; }
+const char* kitPresentPathInUse() { return pathOpen ? kitPresentPathName(presentPath) : "none"; }
 
 bool kitRendererHasVsync() {
     SDL_RendererInfo info {};
@@ -472,7 +472,7 @@ int kitProcessMessages() {
 
 void kitShowFrame() {
     if (!pathOpen) return;
-    switch (path) {
+    switch (presentPath) {
         case KitPresentPath::xPutImage: kitX11ImageShow(windowWidth, windowHeight, wholeWindowOwed); break;
         case KitPresentPath::surface:
             if (waylandBuffers)
