@@ -28,8 +28,10 @@
 
 namespace {
 
-// Two: one the compositor shows, one to write the next frame into.
-constexpr int bufferCount = 2;
+// One the compositor shows and one to write the next frame into; a third for a
+// compositor that holds on to the one it showed before until it has drawn the new one.
+// A buffer never written costs no memory: its pages are touched only when it is used.
+constexpr int bufferCount = 3;
 
 struct Buffer {
     wl_buffer* handle = nullptr;
