@@ -77,16 +77,22 @@ def walk(node):
 sys.exit(0 if walk(json.load(sys.stdin)) else 1)' "$1"
 }
 
-# The frame, centred in the window (kitPlaceFrame), as the reference shows it.
+# The frame, centred in the window (kitPlaceFrame), as the reference shows it, and the
+# rest of the window black (sway may tile it larger than the frame).
 shows_reference() {
-  local x y width height
+  local x y width height frame_x frame_y
   read -r x y width height < <(content_of "$game_pid") || return 1
   in_session WAYLAND_DISPLAY="$wayland" grim -t ppm - >"$work/sway.ppm" || return 1
   convert "$work/sway.ppm" -depth 8 "rgb:$work/sway.rgb" || return 1
   read -r sway_width sway_height < <(identify -format '%w %h\n' "$work/sway.ppm")
-  frame_area "$sway_width" "$sway_height" "$work/sway.rgb" $((x + (width > 640 ? (width - 640) / 2 : 0))) \
-    $((y + (height > 480 ? (height - 480) / 2 : 0))) "$work/wayland.rgb" &&
-    cmp -s "$work/x11.rgb" "$work/wayland.rgb"
+  frame_x=$((x + (width > 640 ? (width - 640) / 2 : 0)))
+  frame_y=$((y + (height > 480 ? (height - 480) / 2 : 0)))
+  frame_area "$sway_width" "$sway_height" "$work/sway.rgb" "$frame_x" "$frame_y" "$work/wayland.rgb" &&
+    cmp -s "$work/x11.rgb" "$work/wayland.rgb" || return 1
+  margins=$(convert "$work/sway.ppm" -crop "${width}x$height+$x+$y" +repage -fill black \
+    -draw "rectangle $((frame_x - x)),$((frame_y - y)) $((frame_x - x + 639)),$((frame_y - y + 479))" \
+    -format '%[max]' info:)
+  [ "$margins" = 0 ]
 }
 
 # setting, SDL_VIDEODRIVER, what the one line on stderr says (empty: no line)
