@@ -31,7 +31,12 @@ int kitChooseWindowMode(int windowed);
 // when no display opens or another copy runs.
 int kitInit();
 // Releases window, audio, fonts and sounds. The window goes first and at once; an audio
-// device still opening is waited for a fifth of a second at most. Returns 0.
+// device still opening is waited for a fifth of a second at most. An opening still out
+// then (a driver probe that hangs: a sound server that never answers) is left behind
+// with SDL up, and the process ends, however it ends (main returning, exit), with _exit
+// and the same exit status, ahead of the destructors of statics and the libraries'
+// finalisers, which the opening may still use. (A process that ends while the device
+// is still opening, without kitShutdown, ends so too.) Returns 0.
 int kitShutdown();
 // Later drawing goes into `target` (kitBackBuffer). Returns 0.
 int kitSelectDrawTarget(int target);
@@ -89,9 +94,10 @@ inline constexpr int kitPlayBackground = 1;       // play: return at once
 inline constexpr int kitPlayFromStart = 1;
 
 // Loads a WAV file (relative name) that up to `bufferCount` plays may overlap;
-// `unused` is -1. A handle, or -1 when the file is missing or not a regular file that
-// reads as a WAV, at once whatever the audio device is doing (not opened yet, opening):
-// the sound plays once the device is open, and is silent only where none opens.
+// `unused` is -1. A handle, or -1 when the file is missing, larger than 8 MiB (refused
+// unread), or not a regular file that reads as a WAV, at once whatever the audio device
+// is doing (not opened yet, opening): the sound plays once the device is open, and is
+// silent only where none opens.
 int kitLoadSound(const char* fileName, int bufferCount, int unused);
 // Plays a loaded sound in the background from its start. When all its buffers are
 // busy the oldest play restarts. Handle -1 plays nothing. Returns 0, or -1. Never

@@ -159,6 +159,10 @@ enum class KitSoundDevice {
     absent,    // no device opened (none there, or no SDL2_mixer): sounds load, plays are silent
 };
 
+// A sound file larger than this is refused unread: far above any sound the game has
+// (its longest, judgeend.wav, is 112 KiB), and it bounds what a sound holds in memory.
+inline constexpr std::size_t kitLargestSoundFileBytes = std::size_t {8} << 20;
+
 // Starts opening the audio device in the background and returns at once; does nothing
 // unless closed. Call it after SDL's video subsystem is up and after the last SDL_SetHint,
 // and kitSoundClose before SDL_QuitSubSystem or SDL_Quit: in between nothing else may
@@ -167,13 +171,17 @@ enum class KitSoundDevice {
 // probing is taken up again rather than a second one started.
 void kitSoundOpen();
 // Stops every sound, frees them all and closes the device. An opening under way is
-// waited for a fifth of a second at most: a driver probe that hangs (a sound server
-// that never answers) is left behind, running on until it ends by itself.
+// waited for a fifth of a second at most (or, once it converts sounds, to the end of the
+// one at hand): a driver probe that hangs (a sound server that never answers) is left
+// behind, running on until it ends by itself, with what it opens left open.
 void kitSoundClose();
-// Whether an opener still runs: after kitSoundClose, one left behind in a hung probe.
-// Until it ends, the rule above holds: no SDL_Quit, no SDL_QuitSubSystem. (If the
-// program ends meanwhile, it ends at once with its exit status: nothing the opener may
-// still touch is destroyed under it.)
+// Whether the last kitSoundClose left an opener out, decided there once and kept until
+// the next kitSoundOpen, whether or not the opener has ended since. While it holds, the
+// rule above holds: no SDL_Quit, no SDL_QuitSubSystem; and the program, when it ends,
+// ends at once with its exit status (_exit): nothing the opener may still touch is
+// destroyed under it. (So it does, too, when it ends while an opener still runs.)
+bool kitSoundLeftToOpener();
+// Whether an opener thread still runs: one opening, or one left behind in a hung probe.
 bool kitSoundOpenerRunning();
 KitSoundDevice kitSoundDevice();
 // The mixer channel the latest kitPlaySound started on, or -1 (none, or silent).

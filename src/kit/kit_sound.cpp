@@ -10,14 +10,21 @@
 // The driver probe can hang (a sound server that accepts and never answers holds SDL's
 // pulse driver for half a minute) and cannot be interrupted. So kitSoundClose waits for
 // the opener only briefly and then leaves it behind; a later kitSoundOpen takes that one
-// up again rather than start a second one beside it in SDL. Whatever the opener may
-// still touch lives in a SoundState that is never destroyed, and at exit, while an
-// opener runs, the process ends before anything else is destroyed (endWhileOpenerRuns).
+// up again rather than start a second one beside it in SDL. Whether the opener is left
+// out is decided once, by kitSoundClose under `tableLock`, the lock the opener ends
+// under, and that one answer (`leftToOpener`) rules until the next kitSoundOpen: what
+// the opener opened stays open, SDL stays up (kitShutdown), and at exit the process
+// ends before anything else is destroyed (endWhileLeftToOpener). Whatever the opener
+// may still touch lives in a SoundState that is never destroyed.
+//
+// An opener is left behind only in the steps that may hang; once it converts sounds it
+// is past them, and a close waits for the conversion at hand. So the mixer's chunks are
+// made and freed only by the thread that owns the mixer, and none outlives its sound.
 //
 // Who touches what:
 // - the game thread alone: `lastChannel`, `playsStarted`, `opener`;
 // - under `tableLock`, either thread: `sounds` (the game thread alone appends and
-//   clears), `stopOpening`, `closes`, `orphans`, `openerRunning`, `device`;
+//   clears), `stopOpening`, `openerRunning`, `converting`, `leftToOpener`, `device`;
 // - the opener thread while `openerRunning`, else the game thread: the mixer (open,
 //   channels, converting sounds), `channelPlayOrder`, `audioUp`, `deviceOpened`.
 // Before `ready` the game thread never calls into the mixer, so no play can take a
@@ -34,9 +41,11 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -47,8 +56,8 @@ namespace {
 
 constexpr int mostBuffersPerSound = 16;
 
-// How long kitSoundClose waits for the opener to end before leaving it behind: enough
-// for a probe or a conversion under way on a busy machine, short enough that a close
+// How long kitSoundClose waits for the opener in a step that may hang before leaving it
+// behind: enough for a probe under way on a busy machine, short enough that a close
 // still ends the program at once.
 constexpr std::chrono::milliseconds openerWait {200};
 
@@ -74,12 +83,12 @@ struct Mixer {
 // Everything the opener thread touches (see the top of this file for who owns what).
 struct SoundState {
     std::mutex tableLock;
+    std::condition_variable openerEnded;
     std::vector<Sound> sounds;
-    bool stopOpening = false;      // kitSoundClose no longer waits for the opener's work
-    unsigned closes = 0;           // kitSoundClose calls so far: a conversion begun before
-                                   // one is for a sound that is gone
-    std::vector<Mix_Chunk*> orphans;  // made for sounds that are gone; freed once no opener runs
-    std::atomic<bool> openerRunning {false};
+    bool stopOpening = false;   // kitSoundClose no longer waits for the opener's work
+    bool openerRunning = false;
+    bool converting = false;    // the opener is past its steps that may hang
+    bool leftToOpener = false;  // the last kitSoundClose left an opener out (see the top)
     std::atomic<KitSoundDevice> device {KitSoundDevice::closed};
 
     Mixer mixer {};
@@ -169,9 +178,19 @@ bool openMixerDevice(SoundState& state) {
     return state.deviceOpened;
 }
 
+// SDL's reader of the bytes in memory; null for more than an int counts (never, for a
+// file within kitLargestSoundFileBytes).
+SDL_RWops* memorySource(const std::vector<Uint8>& bytes) {
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return nullptr;
+    return SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+}
+
 // The sound as the device plays it, with channels of its own; null when the mixer
-// cannot read it or no channels are left. Takes `source` over.
-Mix_Chunk* makePlayable(SoundState& state, SDL_RWops* source, int channels, int& firstChannel) {
+// cannot read it or no channels are left.
+Mix_Chunk* makePlayable(SoundState& state, const std::vector<Uint8>& wav, int channels, int& firstChannel) {
+    if (state.channelPlayOrder.size() > static_cast<std::size_t>(std::numeric_limits<int>::max() - channels))
+        return nullptr;
+    SDL_RWops* source = memorySource(wav);
     if (!source) return nullptr;
     Mix_Chunk* chunk = state.mixer.loadWavRw(source, 1);
     if (!chunk) return nullptr;
@@ -180,19 +199,21 @@ Mix_Chunk* makePlayable(SoundState& state, SDL_RWops* source, int channels, int&
         state.mixer.freeChunk(chunk);
         return nullptr;
     }
-    state.channelPlayOrder.resize(first + channels, 0);
+    state.channelPlayOrder.resize(static_cast<std::size_t>(first + channels), 0);
     firstChannel = first;
     return chunk;
 }
 
 void settle(SoundState& state, KitSoundDevice outcome) { state.device.store(outcome, std::memory_order_release); }
 
-// The game thread, with no opener running: closes what the openers opened and frees
-// every chunk made for sounds that are gone.
+// The game thread, with no opener running: stops every play, frees the sounds' chunks
+// and closes what the openers opened.
 void releaseDevice(SoundState& state) {
     if (state.deviceOpened) state.mixer.haltChannel(-1);
-    for (Mix_Chunk* chunk : state.orphans) state.mixer.freeChunk(chunk);
-    state.orphans.clear();
+    for (Sound& sound : state.sounds) {
+        if (sound.chunk) state.mixer.freeChunk(sound.chunk);
+        sound.chunk = nullptr;
+    }
     state.channelPlayOrder.clear();
     if (state.deviceOpened) state.mixer.closeAudio();
     if (state.audioUp) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -201,7 +222,9 @@ void releaseDevice(SoundState& state) {
 }
 
 // Under tableLock: converts the sounds waiting, one at a time with the lock let go, and
-// publishes `ready` once none is left. Returns early when the opener is no longer wanted.
+// publishes `ready` once none is left. Returns early when a close asks it to end; the
+// table is then the one the conversion began with (the close waits for this thread
+// before it clears the table).
 void convertWaitingSounds(SoundState& state, std::unique_lock<std::mutex>& lock) {
     for (;;) {
         if (state.stopOpening) return;
@@ -211,15 +234,13 @@ void convertWaitingSounds(SoundState& state, std::unique_lock<std::mutex>& lock)
         std::size_t index = static_cast<std::size_t>(waiting - state.sounds.begin());
         std::vector<Uint8> wav = std::move(waiting->waiting);
         int channels = waiting->channelCount;
-        unsigned closes = state.closes;
         lock.unlock();  // converting takes a while: loads go on meanwhile
         int first = -1;
-        Mix_Chunk* chunk =
-            makePlayable(state, SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), channels, first);
+        Mix_Chunk* chunk = makePlayable(state, wav, channels, first);
         lock.lock();
-        if (state.closes != closes) {  // its sound went with a close meanwhile
-            if (chunk) state.orphans.push_back(chunk);
-            continue;
+        if (state.stopOpening) {  // its sound goes with the close
+            if (chunk) state.mixer.freeChunk(chunk);
+            return;
         }
         state.sounds[index].chunk = chunk;
         state.sounds[index].firstChannel = first;
@@ -234,53 +255,59 @@ void convertWaitingSounds(SoundState& state, std::unique_lock<std::mutex>& lock)
 int openDevice(void*) {
     SoundState& state = soundState();
     using Step = bool (*)(SoundState&);
+    std::unique_lock lock(state.tableLock);
+    bool opened = true;
     for (Step step : {Step(loadMixer), Step(startAudio), Step(openMixerDevice)}) {
+        lock.unlock();
         bool done = step(state);
-        std::lock_guard lock(state.tableLock);
-        if (state.stopOpening || !done) {
-            if (!state.stopOpening) {
-                for (Sound& sound : state.sounds) sound.waiting = {};  // silent for good
-                settle(state, KitSoundDevice::absent);
-            }
-            state.openerRunning.store(false, std::memory_order_release);
-            return 0;
+        lock.lock();
+        if (state.stopOpening) break;
+        if (!done) {
+            for (Sound& sound : state.sounds) sound.waiting = {};  // silent for good
+            settle(state, KitSoundDevice::absent);
+            opened = false;
+            break;
         }
     }
-    std::unique_lock lock(state.tableLock);
-    convertWaitingSounds(state, lock);
-    state.openerRunning.store(false, std::memory_order_release);
+    if (opened && !state.stopOpening) {
+        state.converting = true;
+        convertWaitingSounds(state, lock);
+    }
+    state.converting = false;
+    state.openerRunning = false;  // its last touch of anything shared
+    state.openerEnded.notify_all();
     return 0;
 }
 
-// At exit while an opener runs (a probe that hangs, then a close or Xlib ending the
-// program as its display goes): nothing it may still use must be destroyed under it.
-// The process ends here with the same status: on_exit handlers run in reverse order of
-// registration, so this one comes before the destructors of the statics made before the
-// opener started and before the libraries' finalisers.
-void endWhileOpenerRuns(int status, void*) {
-    if (!soundState().openerRunning.load(std::memory_order_acquire)) return;
+// At exit while an opener is out (a probe that hangs, then a close or Xlib ending the
+// program as its display goes), or was left out by the last close and may have opened
+// the device since: nothing it may still use must be destroyed under it, nor SDL's
+// audio thread keep mixing into what the exit destroys. The process ends here with the
+// same status: on_exit handlers run in reverse order of registration, so this one comes
+// before the destructors of the statics made before the opener started and before the
+// libraries' finalisers.
+void endWhileLeftToOpener(int status, void*) {
+    SoundState& state = soundState();
+    bool out = false;
+    {
+        std::lock_guard lock(state.tableLock);
+        out = state.openerRunning || state.leftToOpener;
+    }
+    if (!out) return;
     std::fflush(nullptr);
     _exit(status);
 }
 
-bool openerRunning(SoundState& state) { return state.openerRunning.load(std::memory_order_acquire); }
-
-// Polls, as SDL has no join with a time limit.
-bool awaitOpenerEnd(SoundState& state, std::chrono::milliseconds bound) {
-    auto until = std::chrono::steady_clock::now() + bound;
-    while (openerRunning(state) && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return !openerRunning(state);
-}
-
-// The whole file, when it is a regular file that SDL reads as a WAV; else nothing.
-// Opened without blocking: a FIFO in its place must not hold the game.
+// The whole file, when it is a regular file of at most kitLargestSoundFileBytes that SDL
+// reads as a WAV; else nothing. A larger one is refused before anything is allocated
+// for it. Opened without blocking: a FIFO in its place must not hold the game.
 std::vector<Uint8> readWav(const char* fileName) {
     std::vector<Uint8> bytes;
     int fd = open(fileName, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return bytes;
     struct stat info {};
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+        static_cast<std::uintmax_t>(info.st_size) <= kitLargestSoundFileBytes) {
         bytes.resize(static_cast<std::size_t>(info.st_size));
         std::size_t got = 0;
         while (got < bytes.size()) {
@@ -295,8 +322,8 @@ std::vector<Uint8> readWav(const char* fileName) {
     SDL_AudioSpec spec;
     Uint8* samples = nullptr;
     Uint32 length = 0;
-    SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    if (bytes.empty() || !source || !SDL_LoadWAV_RW(source, 1, &spec, &samples, &length)) return {};
+    SDL_RWops* source = memorySource(bytes);
+    if (!source || !SDL_LoadWAV_RW(source, 1, &spec, &samples, &length)) return {};
     SDL_FreeWAV(samples);
     return bytes;
 }
@@ -308,44 +335,53 @@ void kitSoundOpen() {
     std::lock_guard lock(state.tableLock);
     if (state.device.load() != KitSoundDevice::closed) return;
     state.stopOpening = false;
+    state.leftToOpener = false;
     settle(state, KitSoundDevice::opening);
     // One left behind by kitSoundClose, still probing, is wanted again: a second opener
     // would race it in SDL's Init calls.
-    if (openerRunning(state)) return;
+    if (state.openerRunning) return;
     releaseDevice(state);  // what an opener left behind opened before it ended
-    if (!state.exitGuarded) state.exitGuarded = on_exit(endWhileOpenerRuns, nullptr) == 0;
-    state.openerRunning.store(true, std::memory_order_release);
+    if (!state.exitGuarded) state.exitGuarded = on_exit(endWhileLeftToOpener, nullptr) == 0;
+    state.openerRunning = true;
     opener = SDL_CreateThread(openDevice, "kit audio", nullptr);
     if (!opener) {
-        state.openerRunning.store(false, std::memory_order_release);
+        state.openerRunning = false;
         settle(state, KitSoundDevice::absent);
     }
 }
 
 void kitSoundClose() {
     SoundState& state = soundState();
-    {
-        std::lock_guard lock(state.tableLock);
-        state.stopOpening = true;
-        ++state.closes;
-    }
-    bool ended = awaitOpenerEnd(state, openerWait);
+    std::unique_lock lock(state.tableLock);
+    state.stopOpening = true;
+    // The opener ends at its next step. In a step that may hang it is waited for briefly;
+    // converting, it ends with the conversion at hand.
+    state.openerEnded.wait_for(lock, openerWait, [&] { return !state.openerRunning; });
+    state.openerEnded.wait(lock, [&] { return !state.openerRunning || !state.converting; });
+    state.leftToOpener = state.openerRunning;  // the one answer (see the top of this file)
     if (opener) {
-        if (ended) SDL_WaitThread(opener, nullptr);  // at its very end: returns at once
-        else SDL_DetachThread(opener);
+        if (state.leftToOpener) SDL_DetachThread(opener);
+        else SDL_WaitThread(opener, nullptr);  // past its last touch of the lock: returns at once
         opener = nullptr;
     }
-    std::lock_guard lock(state.tableLock);
-    // While an opener runs the mixer is its own: the chunks wait until it has ended.
-    for (const Sound& sound : state.sounds)
-        if (sound.chunk) state.orphans.push_back(sound.chunk);
+    // While an opener is out the mixer is its own; it has made no chunk then.
+    if (!state.leftToOpener) releaseDevice(state);
     state.sounds.clear();
-    if (!openerRunning(state)) releaseDevice(state);
     lastChannel = -1;
     settle(state, KitSoundDevice::closed);
 }
 
-bool kitSoundOpenerRunning() { return openerRunning(soundState()); }
+bool kitSoundOpenerRunning() {
+    SoundState& state = soundState();
+    std::lock_guard lock(state.tableLock);
+    return state.openerRunning;
+}
+
+bool kitSoundLeftToOpener() {
+    SoundState& state = soundState();
+    std::lock_guard lock(state.tableLock);
+    return state.leftToOpener;
+}
 
 KitSoundDevice kitSoundDevice() { return soundState().device.load(std::memory_order_acquire); }
 
@@ -358,6 +394,7 @@ int kitLoadSound(const char* fileName, int bufferCount, int) {
     if (wav.empty()) return -1;
     SoundState& state = soundState();
     std::lock_guard lock(state.tableLock);
+    if (state.sounds.size() >= static_cast<std::size_t>(std::numeric_limits<int>::max())) return -1;
     KitSoundDevice now = state.device.load();
     if (now != KitSoundDevice::ready) {
         // Not opened yet, or opening: the opener converts it. Without a device it stays silent.
@@ -367,8 +404,7 @@ int kitLoadSound(const char* fileName, int bufferCount, int) {
     }
     // The device is ready and the opener done: the mixer belongs to this thread now.
     int first = -1;
-    Mix_Chunk* chunk =
-        makePlayable(state, SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), channels, first);
+    Mix_Chunk* chunk = makePlayable(state, wav, channels, first);
     if (!chunk) return -1;
     state.sounds.push_back({chunk, first, channels, {}});
     return static_cast<int>(state.sounds.size()) - 1;

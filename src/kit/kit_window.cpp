@@ -257,7 +257,7 @@ void closeWindow() {
 int failInit(const char* why) {
     std::fprintf(stderr, "%s: %s: %s\n", programName(), why, SDL_GetError());
     closeWindow();
-    SDL_Quit();
+    if (!kitSoundLeftToOpener()) SDL_Quit();  // up for an opener an earlier kitShutdown left out
     releaseInstanceLock();
     return -1;
 }
@@ -438,9 +438,10 @@ int kitShutdown() {
     closeWindow();  // first: the window goes at once, whatever the audio opener is doing
     kitReleaseFonts();
     kitSoundClose();
-    // An opener left behind in a hung driver probe would race SDL_Quit: SDL then stays
-    // up until the process ends (which kit_sound.cpp makes safe).
-    if (!kitSoundOpenerRunning()) SDL_Quit();
+    // An opener the close left behind in a hung driver probe would race SDL_Quit: SDL
+    // then stays up, and the process ends by _exit (kit_sound.cpp), even if the opener
+    // ends meanwhile. The close's own answer, not a second look that might differ.
+    if (!kitSoundLeftToOpener()) SDL_Quit();
     releaseInstanceLock();
     windowClosed = false;
     return 0;

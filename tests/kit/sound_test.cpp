@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,18 +26,23 @@
 
 namespace {
 
-// A gate in front of SDL's audio start-up: while it is shut, the kit's opener waits
-// there and the device stays `opening` for as long as a test needs, as it does in a
-// driver probe that hangs.
+// A gate in the kit opener's way: while it is shut, the opener waits there and the
+// device stays `opening` for as long as a test needs, as it does in a driver probe that
+// hangs. It stands in front of SDL's audio start-up (the probe), or, asked for, right
+// after the mixer has opened the device, whose audio thread then runs.
+enum class GatePlace { beforeProbe, afterDeviceOpens };
+
 std::mutex gateLock;
 std::condition_variable gateMoved;
 bool gateShut = false;
+GatePlace gatePlace = GatePlace::beforeProbe;
 int gateEntries = 0;   // openers that have come to the gate, since the test began
 int gateWaiting = 0;   // openers held there now
 
-void shutGate() {
+void shutGate(GatePlace place = GatePlace::beforeProbe) {
     std::lock_guard lock(gateLock);
     gateShut = true;
+    gatePlace = place;
 }
 
 void openGate() {
@@ -47,20 +53,42 @@ void openGate() {
     gateMoved.notify_all();
 }
 
+void passGate(GatePlace here) {
+    std::unique_lock lock(gateLock);
+    if (here != gatePlace) return;
+    ++gateEntries;
+    ++gateWaiting;
+    gateMoved.notify_all();
+    gateMoved.wait(lock, [] { return !gateShut; });
+    --gateWaiting;
+}
+
+int sdlQuitsWithOpenerOut = 0;  // SDL_Quit calls made while a kit opener runs
+
 }  // namespace
 
 // Defined here, ahead of SDL's, and passed on once the gate is open.
 extern "C" int SDL_InitSubSystem(Uint32 flags) {
     static auto next = reinterpret_cast<int (*)(Uint32)>(dlsym(RTLD_NEXT, "SDL_InitSubSystem"));
-    if (flags & SDL_INIT_AUDIO) {
-        std::unique_lock lock(gateLock);
-        ++gateEntries;
-        ++gateWaiting;
-        gateMoved.notify_all();
-        gateMoved.wait(lock, [] { return !gateShut; });
-        --gateWaiting;
-    }
+    if (flags & SDL_INIT_AUDIO) passGate(GatePlace::beforeProbe);
     return next(flags);
+}
+
+// Called by SDL2_mixer when it opens the device (the program's own definitions come first
+// for the libraries it loads too).
+extern "C" SDL_AudioDeviceID SDL_OpenAudioDevice(const char* name, int capture, const SDL_AudioSpec* desired,
+                                                 SDL_AudioSpec* obtained, int allowedChanges) {
+    static auto next = reinterpret_cast<decltype(&SDL_OpenAudioDevice)>(dlsym(RTLD_NEXT, "SDL_OpenAudioDevice"));
+    SDL_AudioDeviceID device = next(name, capture, desired, obtained, allowedChanges);
+    passGate(GatePlace::afterDeviceOpens);
+    return device;
+}
+
+// Counted, then passed on: the opener may be in SDL's calls, which SDL_Quit would race.
+extern "C" void SDL_Quit() {
+    static auto next = reinterpret_cast<void (*)()>(dlsym(RTLD_NEXT, "SDL_Quit"));
+    if (kitSoundOpenerRunning()) ++sdlQuitsWithOpenerOut;
+    next();
 }
 
 namespace {
@@ -114,10 +142,17 @@ bool returnsUnreleased(const std::function<void()>& act, const std::function<voi
     return !released;
 }
 
-// A mono 16-bit WAV of a quiet tone, long enough to still play while a test looks.
-void writeWav(const fs::path& path, double seconds) {
+// The highest resident set size of this process so far, in KiB.
+long peakResidentKiB() {
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A mono 16-bit WAV of `sampleCount` samples of a quiet tone (its file 44 bytes more).
+void writeWavSamples(const fs::path& path, std::size_t sampleCount) {
     const std::uint32_t rate = 44100;
-    std::vector<std::int16_t> samples(static_cast<std::size_t>(seconds * rate));
+    std::vector<std::int16_t> samples(sampleCount);
     for (std::size_t i = 0; i < samples.size(); ++i)
         samples[i] = static_cast<std::int16_t>(3000 * std::sin(i * 0.05));
     std::uint32_t dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
@@ -140,6 +175,9 @@ void writeWav(const fs::path& path, double seconds) {
     out.write(reinterpret_cast<const char*>(samples.data()), dataBytes);
 }
 
+// ... long enough to still play while a test looks.
+void writeWav(const fs::path& path, double seconds) { writeWavSamples(path, static_cast<std::size_t>(seconds * 44100)); }
+
 class SoundTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -161,6 +199,7 @@ protected:
         fs::remove_all(folder);
         std::lock_guard lock(gateLock);
         gateEntries = 0;
+        gatePlace = GatePlace::beforeProbe;
     }
 
 public:  // also for the tables of moments below
@@ -172,8 +211,8 @@ public:  // also for the tables of moments below
         ASSERT_EQ(awaitSoundDevice(), KitSoundDevice::ready);
     }
     // Opened, and kept opening until openGate().
-    void openDeviceAndHold() {
-        shutGate();
+    void openDeviceAndHold(GatePlace place = GatePlace::beforeProbe) {
+        shutGate(place);
         kitSoundOpen();
         ASSERT_EQ(kitSoundDevice(), KitSoundDevice::opening);
     }
@@ -457,6 +496,134 @@ TEST_F(SoundTest, AClosingLeavesAHungProbeBehind) {
             EXPECT_TRUE(channelPlaying(kitSoundLastChannel()));
         }
         kitSoundClose();
+    }
+}
+
+// A file far larger than any sound (a sound's name on a huge file) is refused before
+// anything is read or allocated for it; one within the bound loads and plays. The
+// bound is on the file's size, so a WAV one sample over it is refused too. Nothing here
+// times the load: the peak of the resident memory tells a read of the file.
+TEST_F(SoundTest, AFileLargerThanAnySoundIsRefusedUnread) {
+    const std::uintmax_t toneBytes = fs::file_size(folder / "tone.wav");
+    const std::uintmax_t fourGiB = std::uintmax_t {4} << 30;
+    struct Case {
+        const char* name;
+        std::uintmax_t bytes;
+        bool wav;  // a WAV of that size; else tone.wav made that long, sparse
+        bool loads;
+    };
+    const Case cases[] = {
+        {"a WAV as large as allowed", kitLargestSoundFileBytes, true, true},
+        {"a WAV one sample larger", kitLargestSoundFileBytes + 2, true, false},
+        // Its size cut to an int would be the tone's own: then it would read as the tone.
+        {"4 GiB after a WAV's end, sparse", fourGiB + toneBytes, false, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const fs::path path = folder / "large.wav";
+        if (test.wav) {
+            writeWavSamples(path, static_cast<std::size_t>((test.bytes - 44) / 2));
+        } else {
+            fs::copy_file(folder / "tone.wav", path, fs::copy_options::overwrite_existing);
+            int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(ftruncate(fd, static_cast<off_t>(test.bytes)), 0);
+            close(fd);
+        }
+        ASSERT_EQ(fs::file_size(path), test.bytes);
+
+        long before = peakResidentKiB();
+        int handle = load("large.wav");
+        long grownKiB = peakResidentKiB() - before;
+        EXPECT_EQ(handle >= 0, test.loads) << "handle " << handle;
+        // Loading reads the file and checks it reads as a WAV: a few times its size at most.
+        EXPECT_LT(grownKiB, 256 * 1024) << "the peak resident memory grew by " << grownKiB << " KiB";
+        if (test.loads && handle >= 0) {
+            openDevice();
+            ASSERT_EQ(kitPlaySound(handle, kitPlayBackground, kitPlayFromStart), 0);
+            EXPECT_TRUE(channelPlaying(kitSoundLastChannel()));
+            kitSoundClose();
+        }
+        fs::remove(path);
+    }
+}
+
+// SDL_Quit would race the opener's calls into SDL: while a close has left one out, the
+// kit calls none, whether it ends the window or fails to open one after such a close.
+TEST_F(SoundTest, SdlStaysUpForAnOpenerLeftOut) {
+    struct Moment {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Moment moments[] = {
+        {"kitShutdown", [] { kitShutdown(); }},
+        {"a kitInit that fails after a close",
+         [this] {
+             kitSoundClose();
+             // Its single-instance lock in the test's folder, away from other programs'.
+             const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+             std::string runtimeBefore = runtime ? runtime : "";
+             setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+             setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+             testing::internal::CaptureStderr();
+             int result = kitInit();
+             std::string said = testing::internal::GetCapturedStderr();
+             unsetenv("SDL_VIDEODRIVER");
+             if (runtime) setenv("XDG_RUNTIME_DIR", runtimeBefore.c_str(), 1);
+             else unsetenv("XDG_RUNTIME_DIR");
+             EXPECT_EQ(result, -1);
+             EXPECT_NE(said.find("cannot open a display"), std::string::npos) << said;
+         }},
+    };
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        sdlQuitsWithOpenerOut = 0;
+        {
+            std::lock_guard lock(gateLock);
+            gateEntries = 0;
+        }
+        openDeviceAndHold();
+        ASSERT_TRUE(awaitGateEntries(1)) << "the opener never began its probe";
+        EXPECT_TRUE(returnsUnreleased(moment.act, openGate, 20)) << "it waited for the probe";
+        EXPECT_EQ(sdlQuitsWithOpenerOut, 0);
+        openGate();
+        ASSERT_TRUE(awaitTrue([] { return !kitSoundOpenerRunning(); }, 30)) << "the opener left behind never ended";
+        kitSoundClose();
+    }
+}
+
+// An opener that a close left out may still be in SDL, or, once it ends, have left the
+// device open with SDL's audio thread mixing: the program's end then runs neither the
+// exit handlers registered before the opener started nor the statics' destructors, and
+// keeps the exit status; whether the opener has ended by then or not. (Such a handler
+// here turns a normal exit into status 93.)
+TEST_F(SoundTest, AnOpenerLeftOutEndsTheProgramAtOnceWithItsStatus) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Moment {
+        const char* name;
+        GatePlace held;
+        bool endsBeforeTheExit;
+    };
+    const Moment moments[] = {
+        {"still in its probe", GatePlace::beforeProbe, false},
+        {"ended since, with the device it opened", GatePlace::afterDeviceOpens, true},
+    };
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        auto leaveOutAndExit = [&] {
+            std::atexit([] { std::_Exit(93); });
+            openDeviceAndHold(moment.held);
+            if (!awaitGateEntries(1)) std::_Exit(90);
+            kitSoundClose();
+            if (!kitSoundOpenerRunning()) std::_Exit(91);  // not left out after all
+            if (moment.endsBeforeTheExit) {
+                openGate();
+                if (!awaitTrue([] { return !kitSoundOpenerRunning(); }, 30)) std::_Exit(92);
+            }
+            fs::remove_all(folder);  // this process's own; no TearDown runs here
+            std::exit(7);
+        };
+        EXPECT_EXIT(leaveOutAndExit(), testing::ExitedWithCode(7), "");
     }
 }
 

@@ -2,7 +2,10 @@
 # The game's sounds as a player hears them: $KOTARUN in a real window, with SDL's disk
 # audio driver writing what the mixer plays to a file (find_sound.py finds a sound there):
 #   1. "説明" sounds the button (pressbutton.wav);
-#   2. "開始" leads to the countdown, whose ticks (count.wav) are heard.
+#   2. "開始" leads to the countdown, whose ticks (count.wav) are heard;
+#   3. with a 4 GiB file (sparse) as pressbutton.wav: the title shows as ever, the file
+#      is refused unread and the button silent, the ticks are still heard, and a close
+#      ends the program with 0.
 # The game loads every sound before its first frame and the audio device opens after
 # it: a sound loaded before the device opens has to wait for it, not go silent.
 # Positions are drawing-area pixels of the 640 x 480 window.
@@ -48,5 +51,18 @@ wait_for 30 plays_at_least "$work/play.raw" count 2 ||
 echo "ok: the countdown ticks are heard"
 send_delete_window "$window" || fail "could not send the close message"
 expect_exit 0 "closing the window"
+
+# ---- 3: a huge file in place of a sound -------------------------------------------------
+
+truncate -s 4G "$work/game/sounds/pressbutton.wav"
+# A kit that read the file would take 4 GiB: under AddressSanitizer (the debug build) an
+# allocation that large ends the program at once instead.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}max_allocation_size_mb=1024" start_heard huge
+click 320 312 252 294 left_title "\"開始\" beside a huge sound file"
+wait_for 30 plays_at_least "$work/huge.raw" count 2 ||
+  fail "beside a huge sound file: the countdown's ticks are not in the output ($(python3 "$finder" "$work/huge.raw" "$work/game/sounds/count.wav") found)"
+echo "ok: beside a huge sound file, the countdown ticks are heard"
+send_delete_window "$window" || fail "could not send the close message"
+expect_exit 0 "closing the window beside a huge sound file"
 
 echo "PASS"

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "kit/kit.h"
 #include "kit/kit_frame.h"
@@ -64,14 +65,19 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Mesa's OpenGL driver is unloaded when the window goes, and what it still holds then
-// would be reported as lost by an unnamed module: kept loaded, it stays reachable.
+// would be reported as lost by an unnamed module: kept loaded, it stays reachable. The
+// names are gathered first and opened after: dlopen inside dl_iterate_phdr's callback,
+// which holds the loader's lock, would deadlock against another thread in dlclose.
 void keepLoadedLibrariesLoaded() {
+    std::vector<std::string> names;
     dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            if (info->dlpi_name && *info->dlpi_name) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        [](dl_phdr_info* info, size_t, void* gathered) {
+            if (info->dlpi_name && *info->dlpi_name)
+                static_cast<std::vector<std::string>*>(gathered)->push_back(info->dlpi_name);
             return 0;
         },
-        nullptr);
+        &names);
+    for (const std::string& name : names) dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 struct Path {

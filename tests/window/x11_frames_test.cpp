@@ -74,14 +74,17 @@ protected:
     }
 
     // Frames until one asks nothing of the server: what mapping the window stirred up
-    // has settled. Bounded.
+    // has settled, and so has the audio device opening in the background (SDL tells of
+    // the devices it finds by events, which may have moved the pointer for all the kit
+    // knows). Bounded.
     static void settle() {
         for (int i = 0; i < 600; ++i) {
+            KitSoundDevice device = kitSoundDevice();  // before the frame takes its events
             int before = pointerQueries;
             frame();
-            if (pointerQueries == before) return;
+            if (pointerQueries == before && (device == KitSoundDevice::ready || device == KitSoundDevice::absent)) return;
         }
-        FAIL() << "the pointer was asked on every frame";
+        FAIL() << "the pointer was asked on every frame, or the audio device never settled";
     }
 
     static ::Window ourWindow() {
