@@ -39,14 +39,13 @@ int buttonBits(bool left, bool right, bool middle) { return (left ? 1 : 0) | (ri
 Pointer queryPointer(SDL_Window* window) {
     int originX = 0, originY = 0;
     kitFrameOrigin(originX, originY);
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+    Display* display = nullptr;
+    ::Window ours = 0;
+    if (kitX11WindowOf(window, display, ours)) {
         ::Window root, child;
         int rootX, rootY, windowX, windowY;
         unsigned int mask = 0;
-        bool onOurScreen = XQueryPointer(info.info.x11.display, info.info.x11.window, &root, &child, &rootX,
-                                         &rootY, &windowX, &windowY, &mask);
+        bool onOurScreen = XQueryPointer(display, ours, &root, &child, &rootX, &rootY, &windowX, &windowY, &mask);
         int held = buttonBits(mask & Button1Mask, mask & Button3Mask, mask & Button2Mask);
         // On another screen of the display the pointer is over nothing of ours, and its
         // coordinates there say nothing about our window.
@@ -86,11 +85,9 @@ const Pointer* currentReading() {
 
 // Our window's X id, or 0 when it is not on X11.
 ::Window ourX11Window() {
-    SDL_Window* window = kitWindow();
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    bool onX11 = window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11;
-    return onX11 ? info.info.x11.window : 0;
+    Display* display = nullptr;
+    ::Window ours = 0;
+    return kitX11WindowOf(kitWindow(), display, ours) ? ours : 0;
 }
 
 struct ButtonChange {

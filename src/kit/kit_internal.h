@@ -84,15 +84,44 @@ int kitWindowStart(int screenStart, int screenLength, int length);
 
 // ---- X11 (kit_x11.cpp, kit_x11_image.cpp) -------------------------------------------
 
+// Xlib's Display and Window, named here without Xlib, whose macros would reach every
+// file that includes this one. (Display is Xlib's typedef of struct _XDisplay; a
+// Window is an XID, an unsigned long to clients.)
+struct _XDisplay;
+using KitXDisplay = _XDisplay;
+using KitXWindow = unsigned long;
+
+// Our window on X11: SDL's connection to the server and the window's id. False (the two
+// left as they were) when there is no window or it is not on X11.
+bool kitX11WindowOf(SDL_Window* window, KitXDisplay*& display, KitXWindow& id);
+// Before SDL's video starts: SDL is asked for a true-colour visual rather than the
+// direct-colour one it prefers, whose colour map it fills wrong where the channels differ
+// in width (5-6-5 at depth 16). A setting the user made stands.
+void kitX11PreferTrueColor();
+// Once the window has its way of showing frames (an OpenGL renderer may have made it
+// anew): the window that kitX11WindowGone watches. From here on, an X error saying that
+// this window no longer exists is taken as that news and not reported; every other error
+// goes to the handler that was there before.
+void kitX11WatchWindow(SDL_Window* window);
+// Whether the watched window was destroyed from outside (another client, a window manager
+// gone wrong): then the game ends as when it is closed.
+bool kitX11WindowGone();
+// SDL_DestroyWindow (on any video driver), safe for a window already gone: SDL may wait
+// for the window's unmapping, which it may never hear of then, and its last requests
+// about it fail after SDL_Quit has put its predecessor's error handler back; those errors
+// are received here, while they are recognised.
+void kitX11DestroyWindow(SDL_Window* window);
 // Once the first frame is shown, on X11: the kit's own connection, listening for pointer
-// movement and buttons on the root windows. False when it cannot connect.
+// movement and buttons on the root windows, and for the watched window's destruction.
+// False when it cannot connect.
 bool kitX11Open();
 void kitX11Close();
 // Whether the X server that shows `window` offers direct rendering (DRI2 or DRI3); false
 // off X11.
 bool kitX11ServerRendersDirect(SDL_Window* window);
-// Once per kitProcessMessages: drains the connection. True when the pointer may have
-// moved since the last call (always, when not open or the server lacks raw events).
+// Once per kitProcessMessages: drains the connection (noting the watched window's
+// destruction). True when the pointer may have moved since the last call (always, when
+// not open or the server lacks raw events).
 bool kitX11PointerMayHaveMoved();
 
 // Frames into `window` by PutImage on SDL's connection, the image borrowing `pixels`
@@ -101,10 +130,12 @@ bool kitX11PointerMayHaveMoved();
 // channels). False, with nothing held, when the window is not on X11 or its visual is
 // of another kind.
 bool kitX11ImageOpen(SDL_Window* window, std::uint32_t* pixels);
-// Sends the rows that changed since the last call (all of them, and the black margins
-// around them, when `whole`: the window may have lost its contents or changed its size)
-// to their place in a window of that size (kitPlaceFrame), and flushes; no reply is
-// awaited. The first show after kitX11ImageOpen must be whole.
+// Sends the rows that changed since the last call into an off-screen copy of the frame,
+// and copies them from there to their place in a window of that size (kitPlaceFrame) in
+// one request, which no other client can see half done; flushes, and awaits no reply.
+// When `whole` (the window may have lost its contents or changed its size) the whole
+// frame is copied, and the black margins around it painted. The first show after
+// kitX11ImageOpen must be whole.
 void kitX11ImageShow(int windowWidth, int windowHeight, bool whole);
 // Before the window goes.
 void kitX11ImageClose();

@@ -247,7 +247,7 @@ void closeWindow() {
     waylandBuffers = false;
     if (frameTexture) SDL_DestroyTexture(frameTexture);
     if (renderer) SDL_DestroyRenderer(renderer);
-    if (window) SDL_DestroyWindow(window);
+    if (window) kitX11DestroyWindow(window);
     frameTexture = nullptr;
     renderer = nullptr;
     windowSurface = nullptr;  // belongs to the window
@@ -397,6 +397,7 @@ int kitInit() {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (!caption.empty()) SDL_SetHint(SDL_HINT_APP_NAME, caption.c_str());
     keepOffAbsentSessionBus();
+    kitX11PreferTrueColor();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return failInit("cannot open a display");
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);  // the window's own X events, for kitNotePointerEvent
     if (!showsOnADisplay()) {
@@ -418,6 +419,7 @@ int kitInit() {
     if (!window) return failInit("cannot open a window");
     applyIcon();
     if (!openPresentPaths(readDisplayFacts())) return failInit("cannot draw into the window");
+    kitX11WatchWindow(window);
     kitX11SetWindowName(window, captionShiftJis.c_str());  // after SDL's last word on it
     windowWidth = windowHeight = -1;
     placeFrame();
@@ -465,6 +467,7 @@ int kitProcessMessages() {
             windowClosed = true;
         if (event.type == SDL_WINDOWEVENT) wholeWindowOwed = true;  // exposed, shown, restored, resized...
     }
+    if (kitX11WindowGone()) windowClosed = true;  // destroyed by another client: ends as a close does
     placeFrame();
     if (pointerEvents) kitPointerMayHaveMoved();
     kitPointerNextReading();

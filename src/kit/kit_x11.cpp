@@ -9,17 +9,48 @@
 // and core motion over the desktop itself, on every screen of the display, which is what
 // a warped pointer (such as a test tool moves) gives outside our window. What happens
 // over our own window reaches SDL's connection, and kitProcessMessages notes it.
+//
+// And our window's end: another client may destroy it (a desktop tool, a window manager
+// that crashes). The requests SDL and the kit still make about it then fail, and Xlib's
+// error handler, one for the whole process, would end the program with a report. The
+// handler here takes an error saying that our window no longer exists as that news; its
+// DestroyNotify, heard on the kit's own connection, says the same where no request failed.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 
+#include <cstdlib>
+#include <type_traits>
+
 #include "kit/kit_internal.h"
+
+static_assert(std::is_same_v<KitXDisplay, Display> && std::is_same_v<KitXWindow, ::Window>);
 
 namespace {
 
 Display* display = nullptr;
 bool rawEvents = false;  // the server reports raw device events to us
+
+// The window watched for its end; and the handler that was in place before ours (SDL's,
+// which passes on to Xlib's), for every other error.
+::Window watched = 0;
+bool watchedGone = false;
+XErrorHandler previousHandler = nullptr;
+
+int onXError(Display* server, XErrorEvent* error) {
+    bool aboutWatched = watched != 0 && error->resourceid == watched;
+    if (aboutWatched && (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+        watchedGone = true;
+        return 0;
+    }
+    return previousHandler ? previousHandler(server, error) : 0;
+}
+
+// StructureNotify on our window, from this connection too: its DestroyNotify.
+void watchForDestruction() {
+    if (display && watched) XSelectInput(display, watched, StructureNotifyMask);
+}
 
 bool hasExtension(Display* server, const char* name) {
     int opcode = 0, event = 0, error = 0;
@@ -50,6 +81,7 @@ bool kitX11Open() {
     rawEvents = selectRawPointerEvents(DefaultRootWindow(display));
     for (int screen = 0; screen < ScreenCount(display); ++screen)
         XSelectInput(display, RootWindow(display, screen), PointerMotionMask);
+    watchForDestruction();
     XFlush(display);
     return true;
 }
@@ -60,11 +92,61 @@ void kitX11Close() {
     rawEvents = false;
 }
 
-bool kitX11ServerRendersDirect(SDL_Window* window) {
+bool kitX11WindowOf(SDL_Window* window, KitXDisplay*& server, KitXWindow& id) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
-    return hasExtension(info.info.x11.display, "DRI3") || hasExtension(info.info.x11.display, "DRI2");
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    server = info.info.x11.display;
+    id = info.info.x11.window;
+    return true;
+}
+
+void kitX11PreferTrueColor() {
+    // SDL 2 reads the environment; SDL 3 (behind sdl2-compat) the hint, and the
+    // environment as it was when it started.
+    setenv("SDL_VIDEO_X11_NODIRECTCOLOR", "1", 0);
+    SDL_SetHint("SDL_VIDEO_X11_NODIRECTCOLOR", std::getenv("SDL_VIDEO_X11_NODIRECTCOLOR"));
+}
+
+void kitX11WatchWindow(SDL_Window* window) {
+    watched = 0;
+    watchedGone = false;
+    Display* server = nullptr;
+    if (!kitX11WindowOf(window, server, watched)) return;
+    // SDL may have put its own handler in place since the last window (it restores the
+    // one before it when it quits): ours goes on top of whatever is there now.
+    XErrorHandler was = XSetErrorHandler(onXError);
+    if (was != onXError) previousHandler = was;
+    watchForDestruction();
+}
+
+bool kitX11WindowGone() { return watchedGone; }
+
+void kitX11DestroyWindow(SDL_Window* window) {
+    Display* server = nullptr;
+    ::Window id = 0;
+    bool gone = watchedGone && kitX11WindowOf(window, server, id) && id == watched;
+    if (gone) {
+        // SDL hides a window before destroying it, and SDL 3 then waits for its
+        // UnmapNotify; the server sent that one (if at all) before the destruction, and
+        // SDL may have taken it for an iconification. One more, as the server would send.
+        XEvent unmapped {};
+        unmapped.xunmap.type = UnmapNotify;
+        unmapped.xunmap.display = server;
+        unmapped.xunmap.event = id;
+        unmapped.xunmap.window = id;
+        XPutBackEvent(server, &unmapped);
+    }
+    SDL_DestroyWindow(window);
+    if (gone) XSync(server, False);
+    else watched = 0;  // destroyed by SDL itself: errors about it are news again
+}
+
+bool kitX11ServerRendersDirect(SDL_Window* window) {
+    Display* server = nullptr;
+    ::Window id = 0;
+    if (!kitX11WindowOf(window, server, id)) return false;
+    return hasExtension(server, "DRI3") || hasExtension(server, "DRI2");
 }
 
 bool kitX11PointerMayHaveMoved() {
@@ -73,6 +155,8 @@ bool kitX11PointerMayHaveMoved() {
     while (XPending(display)) {
         XEvent event;
         XNextEvent(display, &event);  // a raw event's data goes with the next one: never asked for
+        if (event.type == DestroyNotify && event.xdestroywindow.window == watched && watched != 0)
+            watchedGone = true;
         heard = true;
     }
     // Without raw events a real mouse moving outside our window would go unheard.

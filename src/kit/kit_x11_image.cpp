@@ -6,12 +6,16 @@
 // PutImage has no reply, so a frame neither waits for the server nor allocates; SDL's
 // window surface would sync with the server on every update.
 //
+// The rows go into a pixmap, the frame's copy on the server, and from there to the window
+// in one CopyArea. Xlib splits a PutImage of more than about a hundred rows into several
+// requests, and another client (a compositor, a screen grab) served between them would
+// read the window half old frame, half new; a single request is served whole.
+//
 // Only the band of rows that changed since the last frame is sent: a still screen costs
-// a comparison and no traffic. The whole frame, and the black margins around it in a
-// window larger than the frame, go again when the window asks for it (after anything that
-// may have lost its contents, and whenever its size changes).
-#include <SDL.h>
-#include <SDL_syswm.h>
+// a comparison and no traffic. The whole frame is copied again, and the black margins
+// around it in a window larger than the frame painted, when the window asks for it (after
+// anything that may have lost its contents, and whenever its size changes): the pixmap
+// still holds it, and nothing is sent for that but the copy.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -27,10 +31,13 @@ constexpr int framePixelCount = kitScreenWidth * kitScreenHeight;
 
 Display* display = nullptr;
 ::Window target = 0;
+Pixmap frameCopy = 0;  // the frame as last sent, on the server
+bool frameCopyFilled = false;
 GC gc = nullptr;
 XImage* image = nullptr;
+unsigned long blackPixel = 0;  // for the margins
 
-// What the window shows: the rows last sent.
+// What the pixmap holds: the rows last sent.
 std::uint32_t shownPixels[framePixelCount];
 const std::uint32_t* framePixels = nullptr;
 
@@ -75,9 +82,11 @@ bool fillChannel(unsigned long mask, std::uint32_t (&bits)[256]) {
     return true;
 }
 
+// Depths of 32-bit pixels only (24, 30, 32): a shallower visual's pixels are 16 bits or
+// fewer, which the image here does not carry.
 bool prepareConversion(const XWindowAttributes& window) {
     const Visual* visual = window.visual;
-    if (!channelsAsTheyAre(visual) || window.depth < 15 || window.depth > 32) return false;
+    if (!channelsAsTheyAre(visual) || window.depth < 24 || window.depth > 32) return false;
     if (!fillChannel(visual->red_mask, redBits) || !fillChannel(visual->green_mask, greenBits) ||
         !fillChannel(visual->blue_mask, blueBits))
         return false;
@@ -96,12 +105,12 @@ void convertRows(int first, int count) {
     }
 }
 
-// The window's pixels around the frame, black.
+// The window's pixels around the frame, black (opaque in a visual with alpha).
 void paintMargins(int windowWidth, int windowHeight) {
     KitBand bands[4];
     int count = kitFrameMargins(windowWidth, windowHeight, bands);
     if (count == 0) return;
-    XSetForeground(display, gc, 0);  // black in a true-colour visual and in SDL's direct-colour ramp
+    XSetForeground(display, gc, blackPixel);
     for (int i = 0; i < count; ++i)
         XFillRectangle(display, target, gc, bands[i].x, bands[i].y, static_cast<unsigned>(bands[i].width),
                        static_cast<unsigned>(bands[i].height));
@@ -117,17 +126,17 @@ void releaseImage(XImage*& borrowed) {
 
 }  // namespace
 
-bool kitX11ImageOpen(SDL_Window* window, std::uint32_t* pixels) {
+bool kitX11ImageOpen(SDL_Window* sdlWindow, std::uint32_t* pixels) {
     kitX11ImageClose();
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    Display* server = nullptr;
+    ::Window window = 0;
+    if (!kitX11WindowOf(sdlWindow, server, window)) return false;
     XWindowAttributes attributes {};
-    if (!XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes)) return false;
+    if (!XGetWindowAttributes(server, window, &attributes)) return false;
     bool asTheyAre = takesFrameWords(attributes);
     if (!asTheyAre && !prepareConversion(attributes)) return false;
     std::uint32_t* imagePixels = asTheyAre ? pixels : convertedPixels;
-    XImage* made = XCreateImage(info.info.x11.display, attributes.visual, static_cast<unsigned>(attributes.depth),
+    XImage* made = XCreateImage(server, attributes.visual, static_cast<unsigned>(attributes.depth),
                                 ZPixmap, 0, reinterpret_cast<char*>(imagePixels), kitScreenWidth, kitScreenHeight,
                                 32, kitScreenWidth * static_cast<int>(sizeof(std::uint32_t)));
     if (!made) return false;
@@ -136,38 +145,58 @@ bool kitX11ImageOpen(SDL_Window* window, std::uint32_t* pixels) {
         releaseImage(made);
         return false;
     }
-    display = info.info.x11.display;
-    target = info.info.x11.window;
+    display = server;
+    target = window;
     image = made;
     framePixels = pixels;
     converting = !asTheyAre;
+    // Black in a true-colour visual and in SDL's direct-colour ramp; with the bits no
+    // channel uses set (a 32-bit visual's alpha: opaque).
+    blackPixel = converting ? redBits[0] | greenBits[0] | blueBits[0] | unusedBits : 0;
+    frameCopy = XCreatePixmap(display, target, kitScreenWidth, kitScreenHeight,
+                              static_cast<unsigned>(attributes.depth));
+    frameCopyFilled = false;
     gc = XCreateGC(display, target, 0, nullptr);
+    XSetGraphicsExposures(display, gc, False);  // a copy from a pixmap loses nothing to report
     return true;
 }
 
 void kitX11ImageShow(int windowWidth, int windowHeight, bool whole) {
     if (!image) return;
+    // The band of rows that changed (all of them into a pixmap that holds nothing yet).
     int first = 0, last = kitScreenHeight - 1;
-    if (!whole) {
+    if (frameCopyFilled) {
         while (first <= last && rowShown(first)) ++first;
-        if (first > last) return;
-        while (rowShown(last)) --last;
-    } else {
-        paintMargins(windowWidth, windowHeight);
+        while (last >= first && rowShown(last)) --last;
     }
-    const std::size_t offset = static_cast<std::size_t>(first) * kitScreenWidth;
-    const int rows = last - first + 1;
-    std::memcpy(shownPixels + offset, framePixels + offset, static_cast<std::size_t>(rows) * kitScreenWidth * sizeof(std::uint32_t));
-    if (converting) convertRows(first, rows);
+    if (first > last && !whole) return;
+    if (first <= last) {
+        const std::size_t offset = static_cast<std::size_t>(first) * kitScreenWidth;
+        const int rows = last - first + 1;
+        std::memcpy(shownPixels + offset, framePixels + offset,
+                    static_cast<std::size_t>(rows) * kitScreenWidth * sizeof(std::uint32_t));
+        if (converting) convertRows(first, rows);
+        XPutImage(display, frameCopy, gc, image, 0, first, 0, first, kitScreenWidth, static_cast<unsigned>(rows));
+        frameCopyFilled = true;
+    }
+    if (whole) {
+        paintMargins(windowWidth, windowHeight);
+        first = 0;
+        last = kitScreenHeight - 1;
+    }
     const KitFramePlace at = kitPlaceFrame(windowWidth, windowHeight);
-    XPutImage(display, target, gc, image, 0, first, at.x, at.y + first, kitScreenWidth, static_cast<unsigned>(rows));
+    XCopyArea(display, frameCopy, target, gc, 0, first, kitScreenWidth, static_cast<unsigned>(last - first + 1),
+              at.x, at.y + first);
     XFlush(display);
 }
 
 void kitX11ImageClose() {
     if (gc) XFreeGC(display, gc);
+    if (frameCopy) XFreePixmap(display, frameCopy);
     releaseImage(image);
     gc = nullptr;
+    frameCopy = 0;
+    frameCopyFilled = false;
     display = nullptr;
     target = 0;
     converting = false;

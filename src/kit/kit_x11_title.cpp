@@ -3,8 +3,6 @@
 // which those programs read as Latin-1. COMPOUND_TEXT carries Japanese as JIS X 0208, and
 // the caption arrives in Shift-JIS, which is JIS X 0208 re-arranged: it is encoded here
 // directly, the same in every locale (Xlib's converters would depend on the process's).
-#include <SDL.h>
-#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -71,18 +69,16 @@ bool kitShiftJisToCompoundText(const char* text, std::string& out) {
 }
 
 void kitX11SetWindowName(SDL_Window* window, const char* shiftJisCaption) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!window || !shiftJisCaption || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
-        return;
-    Display* display = info.info.x11.display;
+    Display* display = nullptr;
+    ::Window id = 0;
+    if (!shiftJisCaption || !kitX11WindowOf(window, display, id)) return;
     std::string value;
     Atom type = XInternAtom(display, "COMPOUND_TEXT", False);
     if (!kitShiftJisToCompoundText(shiftJisCaption, value)) {
         value = kitShiftJisToUtf8(shiftJisCaption);
         type = XInternAtom(display, "UTF8_STRING", False);
     }
-    XChangeProperty(display, info.info.x11.window, XA_WM_NAME, type, 8, PropModeReplace,
+    XChangeProperty(display, id, XA_WM_NAME, type, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(value.data()), static_cast<int>(value.size()));
     XFlush(display);
 }

@@ -27,7 +27,7 @@
 namespace {
 
 int framesSent = 0;
-int wholeFramesPut = 0;  // PutImage bands of all 480 rows
+int wholeFramesCopied = 0;  // CopyArea bands of all 480 rows (the PutImage path's window gets its frames so)
 
 // Only what the kit (linked into this program) sends: SDL and Mesa send pixels of their own.
 bool calledByTheKit(void* returnAddress) {
@@ -49,15 +49,15 @@ extern "C" int SDL_UpdateWindowSurface(SDL_Window* window) {
     return next(window);
 }
 
-extern "C" int XPutImage(Display* display, Drawable drawable, GC gc, XImage* image, int sourceX, int sourceY,
-                         int destinationX, int destinationY, unsigned int width, unsigned int height) {
-    using Put = int (*)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned int, unsigned int);
-    static auto next = reinterpret_cast<Put>(dlsym(RTLD_NEXT, "XPutImage"));
+extern "C" int XCopyArea(Display* display, Drawable source, Drawable destination, GC gc, int sourceX, int sourceY,
+                         unsigned int width, unsigned int height, int destinationX, int destinationY) {
+    using Copy = int (*)(Display*, Drawable, Drawable, GC, int, int, unsigned int, unsigned int, int, int);
+    static auto next = reinterpret_cast<Copy>(dlsym(RTLD_NEXT, "XCopyArea"));
     if (calledByTheKit(__builtin_return_address(0))) {
         ++framesSent;
-        if (sourceY == 0 && height == static_cast<unsigned>(kitScreenHeight)) ++wholeFramesPut;
+        if (sourceY == 0 && height == static_cast<unsigned>(kitScreenHeight)) ++wholeFramesCopied;
     }
-    return next(display, drawable, gc, image, sourceX, sourceY, destinationX, destinationY, width, height);
+    return next(display, source, destination, gc, sourceX, sourceY, width, height, destinationX, destinationY);
 }
 
 namespace {
@@ -159,12 +159,12 @@ TEST_P(UnseenWindow, IsSentNothingAndPaintedWholeWhenItShowsAgain) {
     EXPECT_GE(took.count(), (hiddenFrames - 5) * 16) << "the hidden loop did not keep the 60 Hz pace";
 
     pixels[240 * kitScreenWidth + 320] = 0x00FF00;  // changed while nobody could see it
-    wholeFramesPut = 0;
+    wholeFramesCopied = 0;
     XMapWindow(other, ourWindow());
     XFlush(other);
     ASSERT_TRUE(framesUntil(true)) << "the window, shown again, was sent nothing";
     if (std::strcmp(GetParam().setting, "xputimage") == 0) {
-        EXPECT_GE(wholeFramesPut, 1) << "not repainted whole";
+        EXPECT_GE(wholeFramesCopied, 1) << "not repainted whole";
     }
 
     // The window shows the frame again, with what changed meanwhile, and is not stale

@@ -1,12 +1,13 @@
 // The kit on a real X server (run by with-xvfb): how often a frame asks the server where
-// the pointer is, and which rows of the frame it sends. The two Xlib calls are counted by
-// defining them here, ahead of libX11's, and passing each on.
+// the pointer is, which rows of the frame it sends, and how they reach the window. The
+// Xlib calls are counted by defining them here, ahead of libX11's, and passing each on.
 #include <gtest/gtest.h>  // ahead of Xlib, whose None macro it would trip over
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -18,10 +19,13 @@ namespace {
 
 int pointerQueries = 0;
 
+// Rows of the frame sent with PutImage, and copied with CopyArea, and where to.
 struct SentBand {
+    Drawable to;
     int top, height;
+    Drawable from = 0;  // a copy's source
 };
-std::vector<SentBand> sentBands;
+std::vector<SentBand> sentBands, copiedBands;
 
 }  // namespace
 
@@ -40,8 +44,16 @@ extern "C" int XPutImage(Display* display, Drawable drawable, GC gc, XImage* ima
                          int destinationX, int destinationY, unsigned int width, unsigned int height) {
     using Put = int (*)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned int, unsigned int);
     static auto next = reinterpret_cast<Put>(dlsym(RTLD_NEXT, "XPutImage"));
-    sentBands.push_back({sourceY, static_cast<int>(height)});
+    sentBands.push_back({drawable, sourceY, static_cast<int>(height)});
     return next(display, drawable, gc, image, sourceX, sourceY, destinationX, destinationY, width, height);
+}
+
+extern "C" int XCopyArea(Display* display, Drawable source, Drawable destination, GC gc, int sourceX, int sourceY,
+                         unsigned int width, unsigned int height, int destinationX, int destinationY) {
+    using Copy = int (*)(Display*, Drawable, Drawable, GC, int, int, unsigned int, unsigned int, int, int);
+    static auto next = reinterpret_cast<Copy>(dlsym(RTLD_NEXT, "XCopyArea"));
+    copiedBands.push_back({destination, sourceY, static_cast<int>(height), source});
+    return next(display, source, destination, gc, sourceX, sourceY, width, height, destinationX, destinationY);
 }
 
 namespace {
@@ -134,28 +146,60 @@ TEST_F(X11Frames, OnlyChangedRowsAreSent) {
     settle();
     frame();
     sentBands.clear();
+    copiedBands.clear();
 
     frame();
     EXPECT_TRUE(sentBands.empty()) << "an unchanged frame was sent";
+    EXPECT_TRUE(copiedBands.empty()) << "an unchanged frame was copied to the window";
 
+    // The band of changed rows goes to the off-screen copy, and from there to the window.
     pixels[100 * kitScreenWidth + 5] = 0xFFFFFF;
     pixels[130 * kitScreenWidth + 600] = 0x00FF00;
     frame();
     ASSERT_EQ(sentBands.size(), 1u);
     EXPECT_EQ(sentBands[0].top, 100);
     EXPECT_EQ(sentBands[0].height, 31);
+    ASSERT_EQ(copiedBands.size(), 1u);
+    EXPECT_EQ(copiedBands[0].to, ourWindow());
+    EXPECT_EQ(copiedBands[0].from, sentBands[0].to);
+    EXPECT_EQ(copiedBands[0].top, 100);
+    EXPECT_EQ(copiedBands[0].height, 31);
 
-    // A window event (here: exposed) may have cost the window its contents: all is sent.
+    // A window event (here: exposed) may have cost the window its contents: all is copied
+    // again, and nothing sent, since the off-screen copy holds it.
     sentBands.clear();
+    copiedBands.clear();
     SDL_Event exposed {};
     exposed.type = SDL_WINDOWEVENT;
     exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
     exposed.window.windowID = SDL_GetWindowID(kitWindow());
     ASSERT_EQ(SDL_PushEvent(&exposed), 1);
     frame();
-    ASSERT_EQ(sentBands.size(), 1u);
-    EXPECT_EQ(sentBands[0].top, 0);
-    EXPECT_EQ(sentBands[0].height, kitScreenHeight);
+    EXPECT_TRUE(sentBands.empty()) << "an unchanged frame was sent";
+    ASSERT_EQ(copiedBands.size(), 1u);
+    EXPECT_EQ(copiedBands[0].to, ourWindow());
+    EXPECT_EQ(copiedBands[0].top, 0);
+    EXPECT_EQ(copiedBands[0].height, kitScreenHeight);
+}
+
+// Each frame of a fade changes every row. Xlib splits a PutImage that large into several
+// requests; the window must get each frame in one request all the same, which no other
+// client can see half done: PutImage goes only off-screen, the window gets one copy.
+TEST_F(X11Frames, EachFrameReachesTheWindowInOneRequest) {
+    settle();
+    std::uint32_t* pixels = kitFramePixels();
+    for (std::uint32_t level = 0; level < 8; ++level) {
+        std::fill(pixels, pixels + kitScreenWidth * kitScreenHeight, (100 + level * 10) * 0x010101u);
+        sentBands.clear();
+        copiedBands.clear();
+        frame();
+        ASSERT_FALSE(sentBands.empty()) << "a changed frame was not sent";
+        for (const SentBand& band : sentBands) EXPECT_NE(band.to, ourWindow()) << "PutImage straight to the window";
+        ASSERT_EQ(copiedBands.size(), 1u) << "frame " << level << " reached the window in several requests";
+        EXPECT_EQ(copiedBands[0].to, ourWindow());
+        EXPECT_EQ(copiedBands[0].top, 0);
+        EXPECT_EQ(copiedBands[0].height, kitScreenHeight);
+    }
 }
 
 }  // namespace
