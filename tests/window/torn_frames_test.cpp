@@ -66,7 +66,7 @@ TEST(TornFrames, AGrabNeverHoldsTwoFrames) {
     setenv("KOTARUN_PRESENT_PATH", "xputimage", 1);
     kitSetWindowTitle("kotarun torn frames test");
     ASSERT_EQ(kitInit(), 0);
-    ASSERT_STREQ(kitRendererName(), "x11 image");
+    ASSERT_STREQ(kitPresentPathInUse(), "xputimage");
     ::Window window = ourWindow();
     ASSERT_NE(window, 0u);
 
