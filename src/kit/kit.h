@@ -31,7 +31,8 @@ int kitChooseWindowMode(int windowed);
 // when no display opens or another copy runs.
 int kitInit();
 // Releases window, audio, fonts and sounds. The window goes first and at once; an audio
-// device still opening is waited for a fifth of a second at most. An opening still out
+// device still opening is waited for a fifth of a second at most (once it converts the
+// sounds loaded, to the end of the one at hand). An opening still out
 // then (a driver probe that hangs: a sound server that never answers) is left behind
 // with SDL up, and the process ends, however it ends (main returning, exit), with _exit
 // and the same exit status, ahead of the destructors of statics and the libraries'
