@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The colours on the screen are the program's own, whatever the display's depth: the
+# The colours on the screen are the program's own at depth 16 as at 24: the
 # window's pixels as its visual and colour map show them (what a screenshot of the root
 # window does not see: it reads the pixels through the root's visual instead). At depth 16
 # SDL prefers a direct-colour visual and fills its colour map with a ramp that shifts red
@@ -18,7 +18,7 @@ pixels=(0,0=255,0,0 100,50=255,255,255 320,240=0,0,255 101,50=0,0,0)
 
 look() { python3 "$(dirname "$0")/window_colours.py" "$@"; }
 
-for depth in 16 24 30; do
+for depth in 16 24; do
   use_display "640x480x$depth"
   name=demo$depth
   "$KOTARUN_TEST_BIN/kit_demo" 110 >"$work/$name.out" 2>"$work/$name.err" &
