@@ -7,12 +7,13 @@
 # run on the other SDL too
 source "$(dirname "$0")/lib.sh"
 
-# The first true-colour visual of depth 32 on the first screen.
+# The first true-colour visual of depth 32 on the first screen. (awk reads all of it: an
+# early exit would break xdpyinfo's pipe, and the script would end there.)
 SDL_VIDEO_X11_VISUALID=$(xdpyinfo | awk '
-  /^screen #1/ {exit}
+  /^screen #1/ {done = 1}
   /visual id:/ {id = $3}
   /class:/ {class = $2}
-  /depth:/ && $2 == 32 && class == "TrueColor" {print id; exit}')
+  /depth:/ && $2 == 32 && class == "TrueColor" && !done {print id; done = 1}')
 [ -n "$SDL_VIDEO_X11_VISUALID" ] || fail "display $DISPLAY offers no 32-bit true-colour visual"
 export SDL_VIDEO_X11_VISUALID
 
