@@ -2,6 +2,7 @@
 // client, as a user's hand would: which presses are ours, taps between two frames, clicks
 // across changes of the focus, a release the window never hears of, and the pointer while
 // another client grabs it.
+// run also on another SDL
 #include <gtest/gtest.h>  // ahead of Xlib, whose None macro it would trip over
 #include <SDL.h>
 #include <SDL_syswm.h>

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # run on every present path
+# run also on another SDL
 # A tap is a click: a press and release that both fall between two frames (as a
 # touchpad's tap sends them, and `xdotool click`) act as a click held over a frame.
 # Each tap is made once; a tap acts where it was made, wherever the pointer goes next.

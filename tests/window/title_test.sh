@@ -12,6 +12,7 @@
 # (tests/game/title_test.cpp): screenshots cannot keep up with a one-second animation on
 # a busy machine. Positions are drawing-area pixels of the 640 x 480 window.
 # run on every present path
+# run also on another SDL
 source "$(dirname "$0")/lib.sh"
 
 : "${KOTARUN:?KOTARUN must name the program}"

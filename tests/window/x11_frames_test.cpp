@@ -1,6 +1,7 @@
 // The kit on a real X server (run by with-xvfb): how often a frame asks the server where
 // the pointer is, and which rows of the frame it sends. The two Xlib calls are counted by
 // defining them here, ahead of libX11's, and passing each on.
+// run also on another SDL
 #include <gtest/gtest.h>  // ahead of Xlib, whose None macro it would trip over
 #include <SDL.h>
 #include <SDL_syswm.h>
