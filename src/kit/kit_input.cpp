@@ -14,8 +14,10 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput.h>
 
 #include <chrono>
+#include <cstring>
 #include <random>
 
 #include "kit/kit.h"
@@ -36,14 +38,20 @@ const KitPoint nowhere {kitMouseNowhere, kitMouseNowhere};
 
 // Whether the X server behind `display` is XWayland: it keeps no position of its own for a
 // pointer over a Wayland surface, and answers with the last one it saw over its windows.
+// Newer ones say so with an extension; all of them name their input devices after the
+// Wayland seat they stand for ("xwayland-pointer:13").
 bool isXWayland(Display* display) {
     static Display* asked = nullptr;
     static bool answer = false;
-    if (display != asked) {
-        int opcode = 0, event = 0, error = 0;
-        answer = XQueryExtension(display, "XWAYLAND", &opcode, &event, &error);
-        asked = display;
-    }
+    if (display == asked) return answer;
+    asked = display;
+    int opcode = 0, event = 0, error = 0;
+    answer = XQueryExtension(display, "XWAYLAND", &opcode, &event, &error);
+    int count = 0;
+    XDeviceInfo* devices = answer ? nullptr : XListInputDevices(display, &count);
+    for (int i = 0; i < count && !answer; ++i)
+        answer = devices[i].name && std::strncmp(devices[i].name, "xwayland-", 9) == 0;
+    if (devices) XFreeDeviceList(devices);
     return answer;
 }
 
