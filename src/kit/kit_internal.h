@@ -169,8 +169,7 @@ int kitSoundLastChannel();
 // ---- pointer, clock and random (kit_input.cpp, kit_buttons.cpp) -------------------
 
 // Called by kitProcessMessages for every event it takes from SDL's queue, in order: SDL's
-// button events tell which buttons went down on our window, and came up again, and
-// where; its mouse focus whether the pointer is over our window.
+// button events tell which buttons went down on our window, and came up again, and where.
 void kitNotePointerEvent(const SDL_Event& event);
 // Called by kitProcessMessages when an event may have moved the pointer: the next
 // reading asks the window system for it again, the last reading's position serving
