@@ -68,9 +68,11 @@ wait_for_end() {
 }
 
 # start_demo NAME [SECONDS]: starts the kit demo, its output in $work/NAME.out and .err;
-# sets demo_pid and waits for its first frame.
+# sets demo_pid and waits for its first frame. By default it runs for as long as CTest
+# lets a window test run (300 s), which a loaded machine can stretch a test close to; the
+# test's end stops it sooner.
 start_demo() {
-  local name=$1 seconds=${2:-110}
+  local name=$1 seconds=${2:-290}
   "$KOTARUN_TEST_BIN/kit_demo" "$seconds" >"$work/$name.out" 2>"$work/$name.err" &
   demo_pid=$!
   started_pids+=("$demo_pid")
