@@ -167,11 +167,12 @@ bool pressWasOnOurX11Window(SDL_Window* window, const SDL_Event& event, KitPoint
     // Down from the root, through the windows under the pointer (a window manager's frame
     // around ours among them), until one is ours or none is left.
     while (under != None && under != info.info.x11.window) {
-        ::Window parent = under;
-        if (!XQueryPointer(display, parent, &root, &under, &rootX, &rootY, &x, &y, &mask)) return false;
+        ::Window current = under;
+        if (!XQueryPointer(display, current, &root, &under, &rootX, &rootY, &x, &y, &mask)) return false;
     }
     if (under == None) return false;
-    XQueryPointer(display, under, &root, &under, &rootX, &rootY, &x, &y, &mask);
+    ::Window child;
+    XQueryPointer(display, under, &root, &child, &rootX, &rootY, &x, &y, &mask);  // relative to ours
     int originX = 0, originY = 0;
     kitFrameOrigin(originX, originY);
     at = {x - originX, y - originY};
