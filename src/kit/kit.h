@@ -112,11 +112,16 @@ int kitPlaySound(int handle, int playType, int fromStart);
 // The pointer is asked for at most once between two kitProcessMessages, and not at all
 // when no event says it may have moved.
 
-// The position read while the pointer is on another screen of the display: far outside
-// the drawing area, over nothing.
-inline constexpr int kitMouseOnAnotherScreen = -32768;
-// The cursor in drawing-area pixels, not clamped (negative or past 639/479 outside;
-// kitMouseOnAnotherScreen for both on another screen). 0 on success.
+// The position read while the pointer is over nothing of ours: far outside the drawing
+// area. So it reads on another screen of the display; and outside the window, with no
+// button of ours held, where the window system keeps no place for a pointer that has left
+// a program's window (Wayland, and XWayland's X server).
+inline constexpr int kitMouseNowhere = -32768;
+// The cursor in drawing-area pixels, not clamped (negative or past 639/479 outside the
+// window where the window system knows it there; kitMouseNowhere for both over nothing of
+// ours). A reading that reports a change of the buttons (below) gives the place where that
+// change happened (the left button's, if others changed too), so that a click acts where it
+// was made; any other reading the pointer's place now. 0 on success.
 int kitGetMousePosition(int* x, int* y);
 // The buttons held as bits; bit 0 (1) is the left button. A button is held from a press
 // on the window (not on another window over it, nor anywhere else) to its release,

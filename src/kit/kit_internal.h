@@ -220,8 +220,8 @@ int kitSoundLastChannel();
 
 // ---- pointer, clock and random (kit_input.cpp, kit_buttons.cpp) -------------------
 
-// Called by kitProcessMessages for every event it takes from SDL's queue, in order: the
-// window's own button events tell which buttons went down on it, and came up again.
+// Called by kitProcessMessages for every event it takes from SDL's queue, in order: SDL's
+// button events tell which buttons went down on our window, and came up again, and where.
 void kitNotePointerEvent(const SDL_Event& event);
 // Called by kitProcessMessages when an event may have moved the pointer: the next
 // reading asks the window system for it again, the last reading's position serving
@@ -232,22 +232,32 @@ void kitPointerMayHaveMoved();
 // the next kitProcessMessages serve that one.
 void kitPointerNextReading();
 
+// A place in drawing-area pixels.
+struct KitPoint {
+    int x = 0, y = 0;
+};
+
 // The left, right and middle buttons (bits 1, 2 and 4, as kitGetMouseButtons reports
 // them) between readings.
 struct KitButtons {
     int held = 0;            // went down on our window and not seen to come up since
     int reported = 0;        // what the last reading reported
     int unreported[3] = {};  // each button's changes since then, to be reported one a reading
+    KitPoint changedAt[3][2] = {};  // where those changes happened, the earliest first
+    int secondPlaceKept = 0;        // buttons whose second place outlived a dropped press and release
 };
-// `bit` went down on our window (down true), or came up wherever the pointer was.
-void kitButtonWent(KitButtons& buttons, int bit, bool down);
-// The buttons the window system reports down now, wherever they were pressed. A button
-// we hold that it reports up has come up without our window hearing of it.
-void kitButtonsSeenDown(KitButtons& buttons, int downNow);
+// `bit` went down on our window (down true), or came up wherever the pointer was; at `at`.
+void kitButtonWent(KitButtons& buttons, int bit, bool down, KitPoint at);
+// The buttons the window system reports down now, wherever they were pressed, with the
+// pointer at `at`. A button we hold that it reports up has come up there without our
+// window hearing of it.
+void kitNoteUnheardReleases(KitButtons& buttons, int downNow, KitPoint at);
 // One reading: a button with changes not reported yet reports the first of them, every
 // other button whether it is held. So a press and release that both fall between two
-// readings read as held once, then up.
-int kitReadButtons(KitButtons& buttons);
+// readings read as held once, then up. `at` comes in as the pointer's present position;
+// where the reading reports a change it becomes the place of that change (the left
+// button's before the others'), so that a click acts where it was made.
+int kitReadButtons(KitButtons& buttons, KitPoint& at);
 // The 31-bit reduction of a millisecond count.
 int kitReduceMilliseconds(std::uint64_t milliseconds);
 void kitSeedRandom(std::uint32_t seed);

@@ -395,11 +395,13 @@ int kitInit() {
 
     // The game keeps running, timing and sounding while its window is in the background.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // SDL's X11 driver drops a press that comes within 10 ms of the window taking the
+    // focus; the click that gives the window the focus is the game's too.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (!caption.empty()) SDL_SetHint(SDL_HINT_APP_NAME, caption.c_str());
     keepOffAbsentSessionBus();
     kitX11PreferTrueColor();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return failInit("cannot open a display");
-    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);  // the window's own X events, for kitNotePointerEvent
     if (!showsOnADisplay()) {
         SDL_SetError("no X11 or Wayland display to show the window on");
         return failInit("cannot open a display");
@@ -456,11 +458,13 @@ int kitSetRunWhileInactive(int) { return 0; }
 int kitProcessMessages() {
     if (!window) return -1;
     // Any event of the window (motion, buttons, crossing, moving) may move the pointer
-    // relative to it; so may what the kit's own X connection heard.
+    // relative to it; so may what the kit's own X connection heard. The audio device's
+    // events say nothing of it (SDL 3 sends them once the device has opened, long after
+    // the first frame).
     bool pointerEvents = kitX11PointerMayHaveMoved();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        pointerEvents = true;
+        if (event.type != SDL_AUDIODEVICEADDED && event.type != SDL_AUDIODEVICEREMOVED) pointerEvents = true;
         kitNotePointerEvent(event);
         if (event.type == SDL_QUIT) windowClosed = true;
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)

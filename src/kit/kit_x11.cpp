@@ -6,8 +6,8 @@
 //
 // Heard here, on the root windows: raw motion and buttons of every device, wherever the
 // pointer is, on any screen (XInput 2: the server gives them to a selection on one root),
-// and core motion over the desktop itself, on every screen of the display, which is what
-// a warped pointer (such as a test tool moves) gives outside our window. What happens
+// and motion over the desktop itself, on every screen of the display, which is what a
+// warped pointer (such as a test tool moves) gives outside our window. What happens
 // over our own window reaches SDL's connection, and kitProcessMessages notes it.
 //
 // And our window's end: another client may destroy it (a desktop tool, a window manager
@@ -57,17 +57,27 @@ bool hasExtension(Display* server, const char* name) {
     return XQueryExtension(server, name, &opcode, &event, &error);
 }
 
-bool selectRawPointerEvents(::Window root) {
+// The server's XInput 2, at least 2.2: from 2.1 on it sends raw events also while another
+// client grabs the pointer (as any program's window does from a press on it to the
+// release); to a 2.0 client it sends none then, and a release or a move would go unheard.
+bool hasXInput22() {
     if (!hasExtension(display, "XInputExtension")) return false;
-    // From 2.1 on the server sends raw events also while another client grabs the pointer
-    // (as any program's window does from a press on it to the release); to a 2.0 client
-    // it sends none then, and a release or a move would go unheard.
     int major = 2, minor = 2;
-    if (XIQueryVersion(display, &major, &minor) != Success || major < 2) return false;
+    return XIQueryVersion(display, &major, &minor) == Success && major >= 2;
+}
+
+// Raw events (on the default root only: the server gives them to such a selection from
+// every screen) and motion over the desktop, both as XInput 2 events: a window where
+// another client selects XInput 2 motion (SDL 3 does on the root) has its motion given as
+// XInput 2 events alone, and a core selection there hears nothing.
+bool selectXInputEvents(::Window root, bool raw) {
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(bits, XI_RawMotion);
-    XISetMask(bits, XI_RawButtonPress);
-    XISetMask(bits, XI_RawButtonRelease);
+    XISetMask(bits, XI_Motion);
+    if (raw) {
+        XISetMask(bits, XI_RawMotion);
+        XISetMask(bits, XI_RawButtonPress);
+        XISetMask(bits, XI_RawButtonRelease);
+    }
     XIEventMask mask {XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
     return XISelectEvents(display, root, &mask, 1) == Success;
 }
@@ -78,9 +88,14 @@ bool kitX11Open() {
     if (display) return true;
     display = XOpenDisplay(nullptr);
     if (!display) return false;
-    rawEvents = selectRawPointerEvents(DefaultRootWindow(display));
-    for (int screen = 0; screen < ScreenCount(display); ++screen)
-        XSelectInput(display, RootWindow(display, screen), PointerMotionMask);
+    bool xInput = hasXInput22();
+    for (int screen = 0; screen < ScreenCount(display); ++screen) {
+        ::Window root = RootWindow(display, screen);
+        XSelectInput(display, root, PointerMotionMask);
+        bool raw = root == DefaultRootWindow(display);
+        bool selected = xInput && selectXInputEvents(root, raw);
+        if (raw) rawEvents = selected;
+    }
     watchForDestruction();
     XFlush(display);
     return true;

@@ -104,13 +104,70 @@ TEST(Mouse, ButtonsAreReadFromOurWindowsPressesOneChangeAReading) {
         std::istringstream steps(c.script);
         std::string step;
         while (steps >> step) {
+            KitPoint at;
             if (step == "|") {
-                readings.push_back(kitReadButtons(buttons));
+                readings.push_back(kitReadButtons(buttons, at));
             } else if (step[0] == 'S') {
-                kitButtonsSeenDown(buttons, std::stoi(step.substr(1)));
+                kitNoteUnheardReleases(buttons, std::stoi(step.substr(1)), at);
             } else {
                 int bit = step[0] == 'L' ? 1 : step[0] == 'R' ? 2 : 4;
-                kitButtonWent(buttons, bit, step[1] == '+');
+                kitButtonWent(buttons, bit, step[1] == '+', at);
+            }
+        }
+        EXPECT_EQ(readings, c.readings) << c.what << ": " << c.script;
+    }
+}
+
+// Where each reading places the pointer. Steps as above, a button's change with its place
+// ("L+@50,60"); "P<x>,<y>" the pointer's present position, which the window system
+// reports with "S<n>" and a reading is given; a reading is written "<buttons>@<x>,<y>".
+TEST(Mouse, AReadingThatReportsAChangeCarriesWhereItHappened) {
+    struct Case {
+        const char* what;
+        const char* script;
+        std::vector<std::string> readings;
+    };
+    const Case cases[] = {
+        {"a tap, then a move, between two readings", "P10,10 L+@50,60 L-@50,60 P300,200 | | |",
+         {"1@50,60", "0@50,60", "0@300,200"}},
+        {"a press, a move, a release elsewhere", "L+@5,5 P5,5 | P100,100 | L-@700,-20 P710,-30 | |",
+         {"1@5,5", "1@100,100", "0@700,-20", "0@710,-30"}},
+        {"no change: the present position", "P7,8 | P9,10 |", {"0@7,8", "0@9,10"}},
+        {"the left and the right changing together: the left's place", "R+@1,1 L+@2,2 P3,3 | R-@4,4 | L-@5,5 |",
+         {"3@2,2", "1@4,4", "0@5,5"}},
+        {"the right button alone", "P0,0 R+@30,40 R-@31,41 P50,50 | | |", {"2@30,40", "0@31,41", "0@50,50"}},
+        {"two taps between two readings: the first one's place", "L+@1,1 L-@1,1 L+@2,2 L-@2,2 P9,9 | | |",
+         {"1@1,1", "0@1,1", "0@9,9"}},
+        {"a tap, then a press, between two readings", "L+@1,1 L-@1,1 L+@2,2 P2,2 | | L-@3,3 |",
+         {"1@1,1", "1@2,2", "0@3,3"}},
+        {"a release our window never heard of: where the pointer was found", "L+@10,10 | P40,40 S0 | P41,41 |",
+         {"1@10,10", "0@40,40", "0@41,41"}},
+    };
+    auto point = [](const std::string& text) {
+        KitPoint at;
+        std::size_t comma = text.find(',');
+        at.x = std::stoi(text.substr(0, comma));
+        at.y = std::stoi(text.substr(comma + 1));
+        return at;
+    };
+    for (const Case& c : cases) {
+        KitButtons buttons;
+        KitPoint present;
+        std::vector<std::string> readings;
+        std::istringstream steps(c.script);
+        std::string step;
+        while (steps >> step) {
+            if (step == "|") {
+                KitPoint at = present;
+                int held = kitReadButtons(buttons, at);
+                readings.push_back(std::to_string(held) + "@" + std::to_string(at.x) + "," + std::to_string(at.y));
+            } else if (step[0] == 'P') {
+                present = point(step.substr(1));
+            } else if (step[0] == 'S') {
+                kitNoteUnheardReleases(buttons, std::stoi(step.substr(1)), present);
+            } else {
+                int bit = step[0] == 'L' ? 1 : step[0] == 'R' ? 2 : 4;
+                kitButtonWent(buttons, bit, step[1] == '+', point(step.substr(3)));
             }
         }
         EXPECT_EQ(readings, c.readings) << c.what << ": " << c.script;

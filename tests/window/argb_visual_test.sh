@@ -4,7 +4,7 @@
 # margins painted opaque black (0xff000000 with the alpha bits), as is the frame's own
 # black; a transparent margin would show the desktop through under a compositor.
 # run on every present path
-# run on the other SDL too
+# run also on another SDL
 source "$(dirname "$0")/lib.sh"
 
 # The first true-colour visual of depth 32 on the first screen. (awk reads all of it: an

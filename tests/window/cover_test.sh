@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # run on every present path
+# run also on another SDL
 # Another program's window over the game's "終了": a click on that window is that
 # program's, not the game's; the game's own "終了" beside it still ends the game.
 # Positions are drawing-area pixels of the 640 x 480 window.

@@ -5,7 +5,7 @@
 # title at rest, with the pointer just come over the window (SDL then asks the server
 # about the window), and in the fade that a click on "説明" starts.
 # run on every present path
-# run on the other SDL too
+# run also on another SDL
 source "$(dirname "$0")/lib.sh"
 
 install_game

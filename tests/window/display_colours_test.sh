@@ -9,7 +9,7 @@
 #     channels, shown as themselves (within that rounding);
 #   - the kit demo's marker pixels in the window, shown as their colours.
 # run on every present path
-# run on the other SDL too
+# run also on another SDL
 source "$(dirname "$0")/lib.sh"
 
 colours=(0,0,0 32,32,32 64,64,64 255,0,0 255,255,255)

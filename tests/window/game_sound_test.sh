@@ -9,6 +9,7 @@
 # The game loads every sound before its first frame and the audio device opens after
 # it: a sound loaded before the device opens has to wait for it, not go silent.
 # Positions are drawing-area pixels of the 640 x 480 window.
+# run also on another SDL
 source "$(dirname "$0")/lib.sh"
 
 install_game

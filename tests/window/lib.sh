@@ -68,9 +68,11 @@ wait_for_end() {
 }
 
 # start_demo NAME [SECONDS]: starts the kit demo, its output in $work/NAME.out and .err;
-# sets demo_pid and waits for its first frame.
+# sets demo_pid and waits for its first frame. By default it runs for as long as CTest
+# lets a window test run (300 s), which a loaded machine can stretch a test close to; the
+# test's end stops it sooner.
 start_demo() {
-  local name=$1 seconds=${2:-110}
+  local name=$1 seconds=${2:-290}
   "$KOTARUN_TEST_BIN/kit_demo" "$seconds" >"$work/$name.out" 2>"$work/$name.err" &
   demo_pid=$!
   started_pids+=("$demo_pid")
@@ -242,11 +244,15 @@ title_box() {
 
 # Screens told apart by an outline that only one of them draws at full brightness: the
 # title's "記録" item has its right edge at x 589 (y 288 to 335); the help screen's "戻る"
-# its left edge at x 240 (y 405 to 450).
+# its left edge at x 240 (y 405 to 450) and its bottom edge at y 450, where the ranking
+# screen's "戻る" (y 395 to 442) leaves black.
 white="255,255,255"
 grey="64,64,64"
 on_title() { take_shot && [ "$(pixel 589 310)" = "$white" ] && [ "$(pixel 240 428)" != "$white" ]; }
-on_help() { take_shot && [ "$(pixel 240 428)" = "$white" ] && [ "$(pixel 589 310)" != "$white" ]; }
+on_help() {
+  take_shot && [ "$(pixel 240 428)" = "$white" ] && [ "$(pixel 300 450)" = "$white" ] &&
+    [ "$(pixel 589 310)" != "$white" ]
+}
 # ... and at rest: the title's text in its place between rows 80 and 159.
 title_at_rest=""
 on_title_at_rest() {

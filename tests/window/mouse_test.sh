@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # run on every present path
+# run also on another SDL
 # The cursor is read in drawing-area pixels, unclamped outside the window; the left button
 # is bit 0, and its release counts also outside the window.
 source "$(dirname "$0")/lib.sh"

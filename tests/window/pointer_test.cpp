@@ -2,6 +2,7 @@
 // client, as a user's hand would: which presses are ours, taps between two frames, clicks
 // across changes of the focus, a release the window never hears of, and the pointer while
 // another client grabs it.
+// run also on another SDL
 #include <gtest/gtest.h>  // ahead of Xlib, whose None macro it would trip over
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -206,6 +207,48 @@ TEST_F(Pointer, ATapBetweenTwoFramesReadsHeldOnceThenUp) {
             EXPECT_EQ(held(readings, c.bit), 1) << "button " << c.button << ", tap " << tap;
             EXPECT_EQ(readings.back().buttons, 0);
         }
+    }
+}
+
+// A click acts where it was made: the pointer moving on before the next frame does not
+// take the press or the release with it.
+TEST_F(Pointer, AChangeOfTheButtonsIsReadWhereItWasMade) {
+    struct Case {
+        const char* what;
+        unsigned int button;
+        int bit;
+        int pressX, pressY;      // in the window
+        int releaseX, releaseY;  // inside or out
+        int thenX, thenY;        // where the pointer goes next, all before a frame
+    };
+    const Case cases[] = {
+        {"a tap, then a move", 1, 1, 122, 312, 122, 312, 540, 312},
+        {"a tap of the right button, then a move", 3, 2, 300, 100, 300, 100, 20, 400},
+        {"a press, a move out, the release there, a move on", 1, 1, 200, 100, 800, -50, 700, 300},
+        {"a press, the release at the left edge, a move on", 1, 1, 50, 240, -30, 240, 320, 240},
+    };
+    for (const Case& c : cases) {
+        moveTo(c.pressX, c.pressY);
+        passFrames();
+        fake.button(hand, c.button, True, CurrentTime);  // all sent together
+        moveTo(c.releaseX, c.releaseY);
+        fake.button(hand, c.button, False, CurrentTime);
+        moveTo(c.thenX, c.thenY);
+        std::vector<Reading> readings = passFrames();
+        for (int i = 0; i < 3; ++i) readings.push_back(frame());
+        // The reading that reports the press gives its place, and so does the one that
+        // reports the release; the readings after them the pointer's place now.
+        std::size_t press = 0;
+        while (press < readings.size() && !(readings[press].buttons & c.bit)) ++press;
+        std::size_t release = press;
+        while (release < readings.size() && (readings[release].buttons & c.bit)) ++release;
+        ASSERT_LT(release, readings.size()) << c.what << ": the press and its release were not both read";
+        EXPECT_EQ(readings[press].x, c.pressX) << c.what << ": the press";
+        EXPECT_EQ(readings[press].y, c.pressY) << c.what << ": the press";
+        EXPECT_EQ(readings[release].x, c.releaseX) << c.what << ": the release";
+        EXPECT_EQ(readings[release].y, c.releaseY) << c.what << ": the release";
+        EXPECT_EQ(readings.back().x, c.thenX) << c.what;
+        EXPECT_EQ(readings.back().y, c.thenY) << c.what;
     }
 }
 

@@ -9,6 +9,7 @@
 #      900 x 700, keeps drawing: the hover fill follows the cursor, and a click on "説明"
 #      where it is drawn leads to the help screen.
 # run on every present path
+# run also on another SDL
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/demo.sh"
 

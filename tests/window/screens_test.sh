@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # run on every present path
+# run also on another SDL
 # A display of two screens, the window on the first: the pointer on the second is over
 # nothing of ours, wherever it lies there, and a press there is not ours.
 source "$(dirname "$0")/lib.sh"

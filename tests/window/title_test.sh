@@ -2,7 +2,8 @@
 # The title and help screens in a real window ($KOTARUN the program):
 #   1. started from another folder, the program makes its own folder current;
 #   2. the title comes to rest in its place, the menu under it;
-#   3. the cursor over "開始" fills that item dark grey (64, 64, 64);
+#   3. the cursor over "開始" fills that item dark grey (64, 64, 64), and leaving the
+#      window leaves it unfilled;
 #   4. "説明" leads to the help screen and its "戻る" back to the title;
 #   5. a second copy started while one runs ends at once with -1 (exit status 255);
 #   6. "終了" ends the program with exit code 0;
@@ -12,6 +13,7 @@
 # (tests/game/title_test.cpp): screenshots cannot keep up with a one-second animation on
 # a busy machine. Positions are drawing-area pixels of the 640 x 480 window.
 # run on every present path
+# run also on another SDL
 source "$(dirname "$0")/lib.sh"
 
 : "${KOTARUN:?KOTARUN must name the program}"
@@ -50,6 +52,14 @@ if wait_for 20 filled 252 294; then
 else
   failed_check "hovered \"開始\" is $(pixel 252 294), not $grey"
 fi
+
+# The cursor leaves the window, over the desktop beside it: nothing is hovered any more.
+# (XWayland and Wayland keep no place for a pointer that has left a window: the kit must
+# not leave the last one inside hovered.)
+unfilled() { take_shot && [ "$(pixel 252 294)" = "0,0,0" ]; }
+xdotool mousemove $((wx + 700)) $((wy + 312))
+wait_for 20 unfilled || failed_check "\"開始\" still filled after the cursor left the window: $(pixel 252 294)"
+echo "ok: the cursor leaving the window leaves nothing filled"
 
 # ---- 4: "説明" and back ------------------------------------------------------------
 

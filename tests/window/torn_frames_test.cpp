@@ -2,6 +2,7 @@
 // that reads the window continuously (a compositor, a screen grab) never finds it half
 // way from one frame to the next. The frames are a fade: each one the whole frame in one
 // grey level, a level of its own; a grab holding two levels caught the window torn.
+// run also on another SDL
 #include <gtest/gtest.h>  // ahead of Xlib, whose None macro it would trip over
 #include <SDL.h>
 #include <SDL_syswm.h>

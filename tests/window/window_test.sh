@@ -2,6 +2,7 @@
 # The window: caption (also in WM_NAME), size that cannot change, icon, and a clean end
 # when closed.
 # run on every present path
+# run also on another SDL
 source "$(dirname "$0")/lib.sh"
 
 start_demo demo

@@ -1,6 +1,7 @@
 // The kit on a real X server (run by with-xvfb): how often a frame asks the server where
 // the pointer is, which rows of the frame it sends, and how they reach the window. The
 // Xlib calls are counted by defining them here, ahead of libX11's, and passing each on.
+// run also on another SDL
 #include <gtest/gtest.h>  // ahead of Xlib, whose None macro it would trip over
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -33,9 +34,10 @@ extern "C" Bool XQueryPointer(Display* display, ::Window window, ::Window* root,
                               int* rootY, int* windowX, int* windowY, unsigned int* mask) {
     using Query = Bool (*)(Display*, ::Window, ::Window*, ::Window*, int*, int*, int*, int*, unsigned int*);
     static auto next = reinterpret_cast<Query>(dlsym(RTLD_NEXT, "XQueryPointer"));
-    // Only the kit's own questions (it is linked into this program); SDL asks some of its own.
+    // Only the kit's own questions (it is linked into this program); SDL asks some of its
+    // own (libSDL2, or libSDL3 behind sdl2-compat).
     Dl_info caller {};
-    if (dladdr(__builtin_return_address(0), &caller) && caller.dli_fname && !std::strstr(caller.dli_fname, "libSDL2"))
+    if (dladdr(__builtin_return_address(0), &caller) && caller.dli_fname && !std::strstr(caller.dli_fname, "libSDL"))
         ++pointerQueries;
     return next(display, window, root, child, rootX, rootY, windowX, windowY, mask);
 }
