@@ -28,6 +28,7 @@ case "$library" in
   *) echo "usage: $0 sdl2|othersdl" >&2; exit 2 ;;
 esac
 
+# shellcheck source=tests/wayland/session.sh
 source "$here/session.sh"
 
 game_env=()
@@ -92,9 +93,11 @@ on_play() {
 
 # Items: where the pointer goes on one, a point of its fill away from the pointer's arrow
 # and a point of its outline beside that, white whenever the item is drawn.
-explain_item=(122 312 55 294 49 294)  # "説明" [49, 288, 196, 336] of the title
-start_item=(320 312 252 294 246 294)  # "開始" [246, 288, 393, 336] of the title
-back_item=(320 442 250 415 240 415)   # "戻る" [240, 405, 400, 451] of the help screen
+# An item is given to the functions below as these six numbers: X Y FILL_X FILL_Y EDGE_X
+# EDGE_Y.
+explain_item="122 312 55 294 49 294"  # "説明" [49, 288, 196, 336] of the title
+start_item="320 312 252 294 246 294"  # "開始" [246, 288, 393, 336] of the title
+back_item="320 442 250 415 240 415"   # "戻る" [240, 405, 400, 451] of the help screen
 
 # shows_item FILL X Y FILL_X FILL_Y EDGE_X EDGE_Y: the item is drawn, its fill that colour
 shows_item() {
@@ -103,12 +106,11 @@ shows_item() {
 lit() { shows_item "$grey" "$@"; }
 unlit() { shows_item "$black" "$@"; }
 
-# hover ITEM WHAT: the pointer goes onto the item and stays until the item shows its
-# fill: a frame has read the pointer there, and the screen takes clicks.
+# hover ITEM: the pointer goes onto the item and stays until the item shows its fill: a
+# frame has read the pointer there, and the screen takes clicks.
 hover() {
-  local -n item=$1
-  point_at "${item[0]}" "${item[1]}"
-  wait_for 20 lit "${item[@]}"
+  point_at "$1" "$2"
+  wait_for 20 lit "$@"
 }
 
 # click ITEM OUTCOME WHAT: a left click on the item, and its outcome, a command, awaited.
@@ -117,9 +119,10 @@ hover() {
 # again, held longer. Each item lies where a further click does nothing on the screen
 # that the first one leads to.
 click() {
-  local item_name=$1 outcome=$2 what=$3 hold
+  local item=$1 outcome=$2 what=$3 hold
   for hold in 0.2 0.6 1.5; do
-    if ! hover "$item_name"; then
+    # shellcheck disable=SC2086  # the item's six numbers
+    if ! hover $item; then
       "$outcome" && return 0  # an earlier click took effect after all
       failed_check "$what: the item is not filled under the pointer"
       return 1
@@ -150,12 +153,13 @@ echo "ok: the window shows the title at rest (rows $title_top to $title_bottom) 
 
 # ---- 2: hover, and leaving the window ------------------------------------------------------
 
-if hover explain_item; then
+# shellcheck disable=SC2086  # an item's six numbers, here and below
+if hover $explain_item; then
   echo "ok: the pointer over \"説明\" fills it"
   # Left of the window, half-way down: on the output, outside every window.
   [ "$wx" -ge 2 ] || fail "the window leaves no room on the output to its left (at $wx)"
   pointer move $((wx / 2)) $((wy + 240))
-  if wait_for 20 unlit "${explain_item[@]}"; then
+  if wait_for 20 unlit $explain_item; then
     echo "ok: the fill goes when the pointer leaves the window"
   else
     failed_check "the pointer has left the window, and \"説明\" is still $(pixel 55 294), not $black"
@@ -166,17 +170,18 @@ fi
 
 # ---- 3: "説明" and back ----------------------------------------------------------------------
 
-if click explain_item on_help "a click on \"説明\""; then
+if click "$explain_item" on_help "a click on \"説明\""; then
   echo "ok: a click on \"説明\" shows the help screen"
-  if click back_item on_title "a click on \"戻る\""; then
+  if click "$back_item" on_title "a click on \"戻る\""; then
     echo "ok: a click on \"戻る\" returns to the title"
   fi
 fi
 
 # ---- 4: a tap on "開始" ----------------------------------------------------------------------
 
+# shellcheck disable=SC2086
 if wait_for 30 on_title_at_rest; then
-  if hover start_item; then
+  if hover $start_item; then
     pointer tap
     if wait_for 15 on_play; then
       echo "ok: a tap on \"開始\" starts the countdown (seen: $seen_on_play)"
