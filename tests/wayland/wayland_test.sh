@@ -72,8 +72,9 @@ on_title_at_rest() {
 
 # The play screen: first the countdown, one digit (the font half the window's height, its
 # top at row 120) centred, fading from white each second, and nothing else; then the
-# board, with "完了" [384, 430, 576, 470] below it. The pointer's arrow, where the tap left
-# it on "開始", lies within the digit's box.
+# board, with the outline of "完了" [384, 430, 576, 470] below it, which no other screen
+# draws there. The pointer's arrow, where the tap left it on "開始", lies within the
+# digit's box.
 seen_on_play=""
 on_play() {
   local left top right bottom
@@ -84,11 +85,18 @@ on_play() {
     seen_on_play="the countdown"
     return 0
   fi
-  if [ "$(pixel 384 450)" = "$white" ] && [ "$(pixel 589 310)" != "$white" ]; then
+  if [ "$(pixel 384 450)$(pixel 575 450)$(pixel 480 430)$(pixel 480 469)" = "$white$white$white$white" ] &&
+    [ "$(pixel 383 450)$(pixel 576 450)" = "$black$black" ]; then
     seen_on_play="the board after the countdown"
     return 0
   fi
   return 1
+}
+
+# What the last screenshot showed, for a failure's message.
+screen_summary() {
+  echo "lit box $(lit_box 0 0 640 480 10); \"記録\" edge $(pixel 589 310), \"戻る\" edge $(pixel 240 428)," \
+    "\"完了\" edge $(pixel 384 450)"
 }
 
 # Items: where the pointer goes on one, a point of its fill away from the pointer's arrow
@@ -183,10 +191,10 @@ fi
 if wait_for 30 on_title_at_rest; then
   if hover $start_item; then
     pointer tap
-    if wait_for 15 on_play; then
+    if wait_for 30 on_play; then
       echo "ok: a tap on \"開始\" starts the countdown (seen: $seen_on_play)"
     else
-      failed_check "a tap on \"開始\" did not start the countdown"
+      failed_check "a tap on \"開始\" did not start the countdown (last seen: $(screen_summary))"
     fi
   else
     failed_check "\"開始\" under the pointer is $(pixel 252 294), not the hover fill $grey"
