@@ -137,11 +137,13 @@ in_sway() { "${session[@]}" swaymsg "$@"; }
 
 # ---- screenshots --------------------------------------------------------------------------
 
-# Screenshots of the whole output as raw 8-bit RGB ($shot, output_width wide). Pixels are
-# read at drawing-area positions of the game's window: the frame lies centred in the
-# window (as the kit places it), whose content lies at (wx, wy) on the output; both are
-# read anew with every screenshot, from sway's tree.
-shot="$work/shot.rgb"
+# Screenshots of the game's frame: the 640 x 480 area where the kit draws it, centred in
+# the window (as kitPlaceFrame places it), whose content sway's tree gives. The window
+# floats where sway put it when it came: its place is read while the game starts
+# (window_place), not with every screenshot (reading the tree costs more than the shot).
+# Each screenshot is a binary PPM ($shot); pixels are read at drawing-area positions.
+shot="$work/shot.ppm"
+shot_header=0
 output_width=0
 output_height=0
 wx=0
@@ -151,18 +153,14 @@ window_height=0
 frame_x=0
 frame_y=0
 
-grab_output() {
-  "${session[@]}" grim -t ppm - >"$work/shot.ppm" 2>"$work/grim.log" || return 1
-  local magic width height
-  { read -r magic && read -r width height; } <"$work/shot.ppm" || return 1
-  [ "$magic" = P6 ] || return 1
-  output_width=$width
-  output_height=$height
-  convert "$work/shot.ppm" -depth 8 "rgb:$shot" 2>/dev/null
-}
-
+# read_output_size: sets output_width and output_height, from a screenshot of the whole
+# output.
 read_output_size() {
-  wait_for 30 grab_output || fail "grim took no screenshot of the output: $(cat "$work/grim.log")"
+  whole_output() {
+    "${session[@]}" grim -t ppm - >"$work/output.ppm" 2>"$work/grim.log" &&
+      { read -r _ && read -r output_width output_height; } <"$work/output.ppm"
+  }
+  wait_for 30 whole_output || fail "grim took no screenshot of the output: $(cat "$work/grim.log")"
 }
 
 # window_place: sets wx, wy, window_width and window_height to the game's window content
@@ -177,24 +175,30 @@ window_place() {
   frame_y=$((wy + (window_height > 480 ? (window_height - 480) / 2 : 0)))
 }
 
-# take_shot: a screenshot, with the window's place as it is now; false without a window.
-take_shot() { window_place && grab_output; }
+# take_shot: a screenshot of the frame; false once the game has ended.
+take_shot() {
+  local magic size depth
+  has_ended "$game_pid" && return 1
+  "${session[@]}" grim -t ppm -g "$frame_x,$frame_y 640x480" - >"$shot" 2>"$work/grim.log" || return 1
+  { read -r magic && read -r size && read -r depth; } <"$shot" || return 1
+  [ "$magic $size $depth" = "P6 640 480 255" ] || return 1
+  shot_header=$((${#magic} + ${#size} + ${#depth} + 3))
+}
 
 # pixel X Y: "r,g,b" of drawing-area pixel (X, Y) in the last screenshot
 pixel() {
   local r g b
-  read -r r g b < <(od -An -tu1 -j $((((frame_y + $2) * output_width + frame_x + $1) * 3)) -N3 "$shot")
+  read -r r g b < <(od -An -tu1 -j $((shot_header + ($2 * 640 + $1) * 3)) -N3 "$shot")
   echo "$r,$g,$b"
 }
 
 # lit_box X Y WIDTH HEIGHT PERCENT: the box around what is brighter than PERCENT of white
-# within that drawing-area rectangle of the last screenshot, as "left top right bottom"
-# in drawing-area pixels, or "none" when nothing is.
+# within that drawing-area rectangle of the last screenshot, as "left top right bottom",
+# or "none" when nothing is.
 lit_box() {
   local box
-  box=$(convert -size "${output_width}x$output_height" -depth 8 "rgb:$shot" \
-    -crop "$3x$4+$((frame_x + $1))+$((frame_y + $2))" +repage \
-    -colorspace gray -threshold "$5%" -format '%@' info: 2>/dev/null || true)
+  box=$(convert "$shot" -crop "$3x$4+$1+$2" +repage -colorspace gray -threshold "$5%" -format '%@' info: \
+    2>/dev/null || true)
   # %@ gives WxH+X+Y of the area that is not black; an all-black crop trims to nothing.
   if [[ "$box" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] && [ "${BASH_REMATCH[1]}" -gt 1 ]; then
     echo "$(($1 + BASH_REMATCH[3])) $(($2 + BASH_REMATCH[4])) $(($1 + BASH_REMATCH[3] + BASH_REMATCH[1] - 1))" \
@@ -215,6 +219,7 @@ start_pointer() {
     exec "${session[@]}" "$home/bin/$(basename "$KOTARUN_VIRTUAL_POINTER")" "$output_width" "$output_height" \
       2>"$work/pointer.err"
   }
+  # shellcheck disable=SC2154  # set by coproc
   pointer_pid=$pointer_client_PID
   started_pids+=("$pointer_pid")
   read -r -t 30 line <&"${pointer_client[0]}" || true
@@ -256,15 +261,17 @@ start_game() {
     >"$work/$name.out" 2>"$work/$name.err" &
   game_pid=$!
   started_pids+=("$game_pid")
-  title_or_end() { has_ended "$game_pid" || on_title_at_rest; }
+  title_or_end() { has_ended "$game_pid" || { window_place && on_title_at_rest; }; }
   wait_for 60 title_or_end ||
     fail "$name: no window showed the title at rest within 60 s (window: ${window_width}x$window_height)"
   if has_ended "$game_pid"; then
+    ended_status=0
     wait "$game_pid" || ended_status=$?
     fail "$name: the program ended with $ended_status before it showed the title"
   fi
-  [ "$window_width" -eq 640 ] && [ "$window_height" -eq 480 ] ||
+  if [ "$window_width" -ne 640 ] || [ "$window_height" -ne 480 ]; then
     fail "$name: the window is ${window_width}x$window_height, not 640x480"
+  fi
 }
 
 game_ended() { has_ended "$game_pid"; }
