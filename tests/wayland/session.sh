@@ -37,6 +37,8 @@ fail() {
 
 : "${KOTARUN:?KOTARUN must name the program}"
 : "${KOTARUN_VIRTUAL_POINTER:?KOTARUN_VIRTUAL_POINTER must name the pointer client}"
+[ -x "$KOTARUN" ] || fail "KOTARUN=$KOTARUN is no program"
+[ -x "$KOTARUN_VIRTUAL_POINTER" ] || fail "KOTARUN_VIRTUAL_POINTER=$KOTARUN_VIRTUAL_POINTER is no program"
 for tool in sway swaymsg grim convert python3 setpriv; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps test)"
 done
@@ -99,13 +101,12 @@ session=("${as_user[@]}" env -i PATH="$PATH" HOME="$home" XDG_RUNTIME_DIR="$runt
          ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}")
 
 # copy_library_folder FOLDER: a copy of the shared libraries in FOLDER that the session's
-# user can read, for LD_LIBRARY_PATH; prints its path.
+# user can read, for LD_LIBRARY_PATH, in $library_copy.
+library_copy="$home/lib"
 copy_library_folder() {
-  local copy="$home/lib"
-  mkdir -p "$copy"
-  cp -L "$1"/*.so* "$copy/" || fail "no libraries in $1"
-  [ ${#as_user[@]} -eq 0 ] || chown -R 65534:65534 "$copy"
-  echo "$copy"
+  mkdir -p "$library_copy"
+  cp -L "$1"/*.so* "$library_copy/" || fail "no libraries in $1"
+  [ ${#as_user[@]} -eq 0 ] || chown -R 65534:65534 "$library_copy"
 }
 
 # ---- sway ---------------------------------------------------------------------------------

@@ -37,7 +37,8 @@ if [ "$library" = othersdl ]; then
   other=$KOTARUN_TEST_OTHER_SDL
   [ -d "$other" ] || [[ "$other" = /* ]] || other="$here/../../$other"
   [ -d "$other" ] || fail "KOTARUN_TEST_OTHER_SDL=$KOTARUN_TEST_OTHER_SDL is no folder"
-  game_env+=(LD_LIBRARY_PATH="$(copy_library_folder "$other")")
+  copy_library_folder "$other"
+  game_env+=(LD_LIBRARY_PATH="$library_copy")
 fi
 [ -z "${KOTARUN_PRESENT_PATH:-}" ] || game_env+=(KOTARUN_PRESENT_PATH="$KOTARUN_PRESENT_PATH")
 
