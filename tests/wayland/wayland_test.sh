@@ -36,7 +36,7 @@ if [ "$library" = othersdl ]; then
   # As given, or (as .ci/run gives it) from the source tree's top.
   other=$KOTARUN_TEST_OTHER_SDL
   [ -d "$other" ] || [[ "$other" = /* ]] || other="$here/../../$other"
-  [ -d "$other" ] || fail "KOTARUN_TEST_OTHER_SDL=$KOTARUN_TEST_OTHER_SDL is no folder"
+  [ -e "$other/libSDL2-2.0.so.0" ] || fail "KOTARUN_TEST_OTHER_SDL=$KOTARUN_TEST_OTHER_SDL holds no libSDL2-2.0.so.0"
   copy_library_folder "$other"
   game_env+=(LD_LIBRARY_PATH="$library_copy")
 fi
