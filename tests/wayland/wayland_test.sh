@@ -100,10 +100,9 @@ screen_summary() {
     "\"完了\" edge $(pixel 384 450)"
 }
 
-# Items: where the pointer goes on one, a point of its fill away from the pointer's arrow
-# and a point of its outline beside that, white whenever the item is drawn.
-# An item is given to the functions below as these six numbers: X Y FILL_X FILL_Y EDGE_X
-# EDGE_Y.
+# Items, each given to the functions below as six numbers, X Y FILL_X FILL_Y EDGE_X EDGE_Y:
+# where the pointer goes on it, a point of its fill away from the pointer's arrow, and a
+# point of its outline beside that, white whenever the item is drawn.
 explain_item="122 312 55 294 49 294"  # "説明" [49, 288, 196, 336] of the title
 start_item="320 312 252 294 246 294"  # "開始" [246, 288, 393, 336] of the title
 back_item="320 442 250 415 240 415"   # "戻る" [240, 405, 400, 451] of the help screen
