@@ -43,15 +43,20 @@ expect_exit 0 "closing the window"
 # Off the title: the outline of "記録" (right edge at x 589) dims as the title goes.
 left_title() { take_shot && [ "$(pixel 589 310)" != "$white" ]; }
 
+# countdown_heard NAME WHAT: in the game started as NAME, "開始" [246, 288, 393, 336],
+# clicked where the countdown's board takes no click, leads to the countdown, whose three
+# ticks come a second apart (the first may overlap the button's sound); then a close.
+countdown_heard() {
+  click 320 312 252 294 left_title "$2\"開始\""
+  wait_for 30 plays_at_least "$work/$1.raw" count 2 ||
+    fail "$2\"開始\": the countdown's ticks are not in the output ($(python3 "$finder" "$work/$1.raw" "$work/game/sounds/count.wav") found)"
+  echo "ok: $2the countdown ticks are heard"
+  send_delete_window "$window" || fail "could not send the close message"
+  expect_exit 0 "$2closing the window"
+}
+
 start_heard play
-# "開始" [246, 288, 393, 336], clicked where the countdown's board takes no click.
-click 320 312 252 294 left_title "\"開始\""
-# Three ticks, a second apart; the first may overlap the button's sound.
-wait_for 30 plays_at_least "$work/play.raw" count 2 ||
-  fail "\"開始\": the countdown's ticks are not in the output ($(python3 "$finder" "$work/play.raw" "$work/game/sounds/count.wav") found)"
-echo "ok: the countdown ticks are heard"
-send_delete_window "$window" || fail "could not send the close message"
-expect_exit 0 "closing the window"
+countdown_heard play ""
 
 # ---- 3: a huge file in place of a sound -------------------------------------------------
 
@@ -59,11 +64,6 @@ truncate -s 4G "$work/game/sounds/pressbutton.wav"
 # A kit that read the file would take 4 GiB: under AddressSanitizer (the debug build) an
 # allocation that large ends the program at once instead.
 ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}max_allocation_size_mb=1024" start_heard huge
-click 320 312 252 294 left_title "\"開始\" beside a huge sound file"
-wait_for 30 plays_at_least "$work/huge.raw" count 2 ||
-  fail "beside a huge sound file: the countdown's ticks are not in the output ($(python3 "$finder" "$work/huge.raw" "$work/game/sounds/count.wav") found)"
-echo "ok: beside a huge sound file, the countdown ticks are heard"
-send_delete_window "$window" || fail "could not send the close message"
-expect_exit 0 "closing the window beside a huge sound file"
+countdown_heard huge "beside a huge sound file: "
 
 echo "PASS"
