@@ -24,16 +24,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  for log in "$work"/*.out "$work"/*.err; do
-    if [ -s "$log" ]; then
-      echo "--- $log" >&2
-      tail -n 20 "$log" >&2
-    fi
-  done
-  exit 1
-}
+# shellcheck source=tests/window/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../window/checks.sh"
 
 : "${KOTARUN:?KOTARUN must name the program}"
 : "${KOTARUN_VIRTUAL_POINTER:?KOTARUN_VIRTUAL_POINTER must name the pointer client}"
@@ -42,9 +34,6 @@ fail() {
 for tool in sway swaymsg grim convert python3 setpriv; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps test)"
 done
-
-# shellcheck source=tests/window/waits.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../window/waits.sh"
 
 # ---- the session's user and folder ------------------------------------------------------
 

@@ -22,19 +22,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  for log in "$work"/*.out "$work"/*.err; do
-    if [ -s "$log" ]; then
-      echo "--- $log" >&2
-      tail -n 20 "$log" >&2
-    fi
-  done
-  exit 1
-}
-
-# shellcheck source=tests/window/waits.sh
-source "$(dirname "${BASH_SOURCE[0]}")/waits.sh"
+# shellcheck source=tests/window/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 # start_demo NAME [SECONDS]: starts the kit demo, its output in $work/NAME.out and .err;
 # sets demo_pid and waits for its first frame. By default it runs for as long as CTest

@@ -1,8 +1,20 @@
 # shellcheck shell=bash
-# Bounded waits, shared by the window and Wayland tests (sourced, not a test itself); the
-# sourcing script defines fail. Every wait polls its condition up to a bound in wall-clock
-# seconds, since a busy machine may draw a frame or start a program many times slower than
-# a quiet one.
+# Shared by the window and Wayland tests (sourced, not a test itself): failing with the
+# logs the test keeps in $work, and bounded waits. Every wait polls its condition up to a
+# bound in wall-clock seconds, since a busy machine may draw a frame or start a program
+# many times slower than a quiet one.
+
+# fail WHAT: ends the test, with the end of every log in $work.
+fail() {
+  echo "FAIL: $*" >&2
+  for log in "$work"/*.out "$work"/*.err; do
+    if [ -s "$log" ]; then
+      echo "--- $log" >&2
+      tail -n 20 "$log" >&2
+    fi
+  done
+  exit 1
+}
 
 # wall-clock milliseconds
 now_ms() {
