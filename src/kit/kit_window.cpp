@@ -395,8 +395,9 @@ int kitInit() {
 
     // The game keeps running, timing and sounding while its window is in the background.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    // SDL's X11 driver drops a press that comes within 10 ms of the window taking the
-    // focus; the click that gives the window the focus is the game's too.
+    // SDL's X11 driver (SDL 2's, and SDL 3's behind sdl2-compat alike) drops a press that
+    // comes within 10 ms of the window taking the focus; the click that gives the window
+    // the focus is the game's too.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (!caption.empty()) SDL_SetHint(SDL_HINT_APP_NAME, caption.c_str());
     keepOffAbsentSessionBus();
