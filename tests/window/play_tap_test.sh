@@ -69,9 +69,9 @@ taps=(
   # A row col | B row col | xdotool's tap | what
   "5 2|5 3|mousedown 1 mouseup 1|a tap, then at once to the next kana on the right"
   "2 12|3 12|mousedown 1 mouseup 1|a tap, then at once to the kana below"
-  "0 0|9 15|click 1|a click with no gap, then at once to the far corner"
-  "9 5|0 10|mousedown 1 mouseup 1|a tap, then at once far up and to the right"
-  "7 14|7 13|click 1|a click with no gap, then at once to the kana on the left"
+  "0 0|9 15|mousedown 1 mouseup 1|a tap, then at once to the far corner"
+  "9 5|0 10|click 1|xdotool's click (12 ms from press to release), then at once far up and to the right"
+  "7 14|7 13|click 1|xdotool's click, then at once to the kana on the left"
 )
 
 # Every cell that a tap makes or passes, at rest before any tap.
@@ -93,7 +93,7 @@ state_of() { cell_states "$1" "$2"; }
 # ghost_at ROW COL: a new screenshot shows only the ghost at the cell's place
 ghost_at() { take_shot && [ "$(state_of "$1" "$2")" = ghost ]; }
 
-discarded=()
+discarded=""  # the cells tapped so far, each between bars
 for tap in "${taps[@]}"; do
   IFS='|' read -r a b how what <<<"$tap"
   read -r a_row a_col <<<"$a"
@@ -105,7 +105,7 @@ for tap in "${taps[@]}"; do
     fail "$what: the tapped kana ($a_row, $a_col) was not discarded (it shows $(state_of "$a_row" "$a_col"));" \
       "the kana ($b_row, $b_col) the pointer went on to shows $(state_of "$b_row" "$b_col")"
   fi
-  discarded+=("$a_row $a_col")
+  discarded+="|$a_row $a_col|"
   # Its flight has left its cell: the frame that took the tap lies well behind. Once the
   # loop has also taken every event sent, every cell but those tapped is as before.
   game_passes
@@ -113,7 +113,7 @@ for tap in "${taps[@]}"; do
   read -ra now < <(cell_states "${checked[@]}")
   for ((i = 0; i < ${#now[@]}; i++)); do
     cell="${checked[2 * i]} ${checked[2 * i + 1]}"
-    if printf '%s\n' "${discarded[@]}" | grep -qx "$cell"; then
+    if [[ "$discarded" == *"|$cell|"* ]]; then
       [ "${now[i]}" = ghost ] || fail "$what: the kana ($cell) discarded before shows ${now[i]}, not its ghost"
     elif [ "${now[i]}" != "${before[i]}" ]; then
       fail "$what: the kana ($cell), never tapped, changed: ${now[i]} (a ghost means it was discarded)"
